@@ -1,11 +1,41 @@
 #include "report/data_stream.h"
 
-#include <cstring>
-#include <new>
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
 
 namespace {
 // Built before the entry point runs, as a namespace-scope object, and gone at process exit.
 CDataStream g_dataStream;
+
+std::uint32_t g_reservationLimit = 0;
+
+// The largest capacity a 32-bit length can describe, on the allocation granularity.
+constexpr std::size_t kLargestCapacity = 0xFFFF0000u;
+// Address space left to everything else (threads, read buffers, the heap) in a 32-bit process.
+constexpr std::size_t kHeadroom = 64u * 1024 * 1024;
+
+std::size_t reservationLimit()
+{
+    if (g_reservationLimit != 0) {
+        return g_reservationLimit;
+    }
+    wchar_t text[32] = {};
+    const DWORD length = GetEnvironmentVariableW(L"VOSSEL_PRT_TEST_ARCHIVE_LIMIT", text, 32);
+    if (length > 0 && length < 32) {
+        const unsigned long long limit = std::wcstoull(text, nullptr, 10);
+        if (limit > 0) {
+            return static_cast<std::size_t>(std::min<unsigned long long>(limit, kLargestCapacity));
+        }
+    }
+    if (sizeof(void*) > 4) {
+        return kLargestCapacity;
+    }
+    // A 32-bit process takes as much as it can get while leaving room for the rest of the run.
+    const std::size_t free = largestFreeAddressRange();
+    return std::min(kLargestCapacity, free > 2 * kHeadroom ? free - kHeadroom : free / 2);
+}
 } // namespace
 
 CDataStream& theDataStream()
@@ -13,9 +43,19 @@ CDataStream& theDataStream()
     return g_dataStream;
 }
 
+void CDataStream::limitReservation(std::uint32_t bytes)
+{
+    g_reservationLimit = bytes;
+}
+
 CDataStream::~CDataStream()
 {
     release();
+}
+
+std::uint32_t CDataStream::reservedCapacity() const
+{
+    return static_cast<std::uint32_t>(std::min(reservation_.reserved(), kLargestCapacity));
 }
 
 bool CDataStream::reserve(std::uint32_t size)
@@ -27,22 +67,31 @@ bool CDataStream::reserve(std::uint32_t size)
     if (rounded <= capacity_) {
         return true;
     }
-    auto* grown = new (std::nothrow) unsigned char[rounded];
-    if (!grown) {
+    if (!buffer_) {
+        const std::size_t limit = reservationLimit();
+        if (rounded > limit || !reservation_.reserve(static_cast<std::size_t>(rounded), limit)) {
+            return false;
+        }
+    }
+    if (!reservation_.commit(static_cast<std::size_t>(rounded))) {
+        if (!buffer_) {
+            reservation_.release();
+        }
         return false;
     }
-    if (buffer_) {
-        std::memcpy(grown, buffer_, length_);
-        delete[] buffer_;
-    }
-    buffer_ = grown;
+    buffer_ = reservation_.base();
     capacity_ = static_cast<std::uint32_t>(rounded);
     return true;
 }
 
+void CDataStream::releaseUnusedAddressSpace()
+{
+    reservation_.releaseUncommitted();
+}
+
 void CDataStream::release()
 {
-    delete[] buffer_;
+    reservation_.release();
     buffer_ = nullptr;
     length_ = 0;
     capacity_ = 0;
