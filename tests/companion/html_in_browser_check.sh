@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 to_program() {
-    if [ -n "$runner" ]; then winepath -w "$1" 2>/dev/null; else printf '%s' "$1"; fi
+    if [ -n "$runner" ]; then "$runner" winepath -w "$1" 2>/dev/null; else printf '%s' "$1"; fi
 }
 run() {
     if [ -n "$runner" ]; then "$runner" "$@"; else "$@"; fi
