@@ -1,11 +1,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
+#include "support/build_facts.h"
 #include "support/client_double.h"
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
@@ -97,8 +100,13 @@ TEST_F(ReportArchive, DefaultSettingsHaveNoSettingsFileAndNoScreenshots)
 
     const auto entries = readZipArchive(temp() + L"cmdlinePrt.zip");
     ASSERT_TRUE(entries.has_value());
-    EXPECT_EQ(entryNames(*entries), (Names{"SystemInfo\\SystemInfo.txt", "user-comment.txt", "metadata.txt", "PRT.txt",
-                                       "manifest.json"}));
+    // The default settings name the client double, whose GDI table the census reads only in the
+    // 32-bit build.
+    Names expected{"SystemInfo\\SystemInfo.txt", "user-comment.txt", "metadata.txt", "PRT.txt", "manifest.json"};
+    if (kCensusReadsThisBuildsProcesses) {
+        expected.insert(expected.begin() + 3, "gdi.txt");
+    }
+    EXPECT_EQ(entryNames(*entries), expected);
     ASSERT_NE(findEntry(*entries, "user-comment.txt"), nullptr);
     EXPECT_EQ(findEntry(*entries, "user-comment.txt")->bytes, utf16("no summary\r\nno comments\r\n\r\n"));
     EXPECT_EQ(findEntry(*entries, "metadata.txt")->bytes,
@@ -168,6 +176,75 @@ TEST_F(ReportArchive, AnEntryThatFindsNoRoomIsLeftOutAndTheReportStaysValid)
     const auto lines = logMessages();
     const std::string dumpText(dump.begin(), dump.end());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Not enough memory to add " + dumpText + " to the zip stream."), 1);
+}
+
+// Bytes no compressor can shrink, written in pieces: size can be far more than a test holds at once.
+bool writeNoiseFile(const std::wstring& path, std::uint64_t size)
+{
+    ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) {
+        return false;
+    }
+    std::vector<std::uint64_t> piece(1024 * 1024);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t written = 0; written < size;) {
+        for (auto& word : piece) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            word = state;
+        }
+        const auto count = static_cast<DWORD>(std::min<std::uint64_t>(piece.size() * 8, size - written));
+        DWORD done = 0;
+        if (!WriteFile(file.get(), piece.data(), count, &done, nullptr) || done != count) {
+            return false;
+        }
+        written += count;
+    }
+    return true;
+}
+
+TEST_F(ReportArchive, AnEntryLargerThanA32BitToolHasRoomForIsLeftOutThereWithItsLine)
+{
+    // No cap: the archive has the room of the tool's own process. A file of noise just larger
+    // than the most the 32-bit tool's reservation holds: the 32-bit tool, the one that ships,
+    // leaves it out with one log line and still makes the report of the rest; the 64-bit tool has
+    // room for it.
+    ASSERT_TRUE(CreateDirectoryW((temp() + L"material").c_str(), nullptr));
+    put(L"material\\a-before.txt", "before");
+    const std::wstring large = temp() + L"material\\b-large.bin";
+    const std::uint64_t largeSize = kThirtyTwoBitArchiveRoomAtMost + 16 * kMiB;
+    ASSERT_TRUE(writeNoiseFile(large, largeSize));
+    put(L"material\\c-after.txt", "after");
+    writeIni("[Config]\r\n[AdditionalPrtPaths]\r\nMaterial=" + tempText() + "material\r\n");
+    const std::wstring output = temp() + L"report.zip";
+    DiagnosticLogHold log(temp());
+    const auto exitCode = runProgram(testBinaryFolder() + L"VosselPRT.exe", L"/flushed /file \"" + output + L"\"",
+        toolTempOverrides(temp()), 600000);
+    ASSERT_EQ(exitCode, std::optional<unsigned long>(0));
+
+    const auto listing = listZipArchive(output);
+    ASSERT_TRUE(listing.has_value());
+    const auto size = [&](const std::string& name) -> std::optional<std::uint64_t> {
+        for (const ZipListing& entry : *listing) {
+            if (entry.name == name) {
+                return entry.size;
+            }
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(size("Material\\a-before.txt"), std::optional<std::uint64_t>(6));
+    EXPECT_EQ(size("Material\\c-after.txt"), std::optional<std::uint64_t>(5));
+    EXPECT_TRUE(size("PRT.txt").has_value());
+    const auto lines = logMessages();
+    const std::string noRoom = "Not enough memory to add " + tempText() + "material\\b-large.bin to the zip stream.";
+    if (kThirtyTwoBitBuild) {
+        EXPECT_EQ(size("Material\\b-large.bin"), std::nullopt);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), noRoom), 1);
+    } else {
+        EXPECT_EQ(size("Material\\b-large.bin"), std::optional<std::uint64_t>(largeSize));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), noRoom), 0);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/scoped_handle.h"
+#include "support/build_facts.h"
 #include "support/client_double.h"
 #include "support/message_box.h"
 #include "support/minidump_bytes.h"
@@ -45,18 +46,33 @@ std::wstring clientDumpPath()
     return std::wstring(folder) + L"\\Ormel\\Merovan\\Vossel\\Crash Dump\\fulldump.dmp";
 }
 
-// An idle companion process of the sibling product, "dntcolex.exe" or "dntcolex64.exe".
+// An idle companion process of the sibling product, "dntcolex.exe" or "dntcolex64.exe"; the
+// latter is a 64-bit process in both builds, as on users' machines.
 StartedProgram startCompanion(const std::wstring& program)
 {
     static std::atomic<unsigned> counter{0};
     const std::wstring readyName = L"prt-test-companion-ready-" + std::to_wstring(GetCurrentProcessId())
         + L"-" + std::to_wstring(++counter);
     ScopedKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-    StartedProgram companion = startProgram(testBinaryFolder() + program, L"--ready " + readyName, {});
+    const std::wstring path =
+        program == L"dntcolex64.exe" ? sixtyFourBitDoublePath(program) : testBinaryFolder() + program;
+    StartedProgram companion = startProgram(path, L"--ready " + readyName, {});
     if (!ready || !companion.isRunning() || WaitForSingleObject(ready.get(), 30000) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "the companion double did not come up";
     }
     return companion;
+}
+
+// A whole full dump of that process: the system's reader accepts it, it holds the process's
+// memory, and the tool's own check calls it complete.
+void expectWholeFullDumpOf(const MinidumpFacts& facts, unsigned long processId)
+{
+    EXPECT_TRUE(facts.signature);
+    EXPECT_TRUE(facts.memoryList);
+    EXPECT_TRUE(facts.complete);
+    if (facts.processId) {
+        EXPECT_EQ(*facts.processId, processId);
+    }
 }
 
 // What the dump stage writes to the log, and only it.
@@ -100,8 +116,6 @@ protected:
 TEST_F(Dumps, ClearedStageFlagOrDisabledSettingWriteNoDump)
 {
     StartedProgram companion = startCompanion(L"dntcolex.exe");
-    // The census finds no WOW64 client here (nor on 64-bit Windows for this 64-bit build): an
-    // older GDI file stays as it was and goes into the report.
     ASSERT_TRUE(writeFileBytes(temp() + L"gdi.txt", "older census"));
 
     auto entries = report(GetCurrentProcessId(), "", L"/fulldump 0");
@@ -109,8 +123,18 @@ TEST_F(Dumps, ClearedStageFlagOrDisabledSettingWriteNoDump)
     EXPECT_FALSE(fileExists(clientDumpPath()));
     EXPECT_FALSE(fileExists(temp() + L"dntcolex.dmp"));
     EXPECT_EQ(findZipEntry(entries, "fulldump.dmp"), nullptr);
+    // The census runs without the dumps. In the 32-bit build this test's process is WOW64 and the
+    // census writes its table over the older file; in the 64-bit build it finds nothing to read,
+    // and the older file stays as it was and goes into the report.
     ASSERT_NE(findZipEntry(entries, "gdi.txt"), nullptr);
-    EXPECT_EQ(findZipEntry(entries, "gdi.txt")->bytes, "older census");
+    const std::string census = findZipEntry(entries, "gdi.txt")->bytes;
+    if (kCensusReadsThisBuildsProcesses) {
+        // UTF-16 with its byte order mark, starting with the header line's "Handle".
+        const std::string handle("\xFF\xFE" "H\0a\0n\0d\0l\0e\0", 14);
+        EXPECT_EQ(census.rfind(handle, 0), 0u) << census;
+    } else {
+        EXPECT_EQ(census, "older census");
+    }
 
     DeleteFileW((temp() + L"PRT.txt").c_str());
     entries = report(GetCurrentProcessId(), "DisableDUMPFile=1\r\n");
@@ -151,13 +175,8 @@ TEST_F(Dumps, ClientDoubleIsDumpedIntoTheReport)
     const ZipEntry* dump = findZipEntry(entries, "fulldump.dmp");
     ASSERT_NE(dump, nullptr);
     const MinidumpFacts facts = inspectMinidump(dump->bytes);
-    EXPECT_TRUE(facts.signature);
-    EXPECT_TRUE(facts.memoryList);
-    EXPECT_TRUE(facts.complete);
+    expectWholeFullDumpOf(facts, client.processId());
     EXPECT_FALSE(facts.exceptionStream);
-    if (facts.processId) {
-        EXPECT_EQ(*facts.processId, client.processId());
-    }
     // For the record of how long a report with a full dump takes on this machine.
     std::printf("[ measured ] run with the client's full dump: %.1f s, dump %zu bytes, report %llu bytes\n", seconds,
         dump->bytes.size(), static_cast<unsigned long long>(std::filesystem::file_size(reportPath())));
@@ -278,6 +297,33 @@ TEST_F(Dumps, The64BitCompanionGoesToTheDumpProgramWhoseOutputReachesTheLog)
     EXPECT_EQ(findZipEntry(*entries, "fulldump.dmp"), nullptr);
 }
 
+TEST_F(Dumps, A64BitCompanionIsDumpedThroughTheRealDumpProgram)
+{
+    // The tool as it ships, with the real x64\Ravik.exe beside it, and a real 64-bit process: the
+    // 32-bit tool cannot dump such a process itself, so the dump program writes it (the 64-bit
+    // tool goes the same way). Its lines reach the log, and the dump, of a 64-bit process, the report.
+    StartedProgram companion64 = startCompanion(L"dntcolex64.exe");
+    ASSERT_TRUE(isSixtyFourBitProcess(companion64.processId()));
+    if (kThirtyTwoBitBuild) {
+        ASSERT_TRUE(runsAsWow64Process());
+    }
+    const auto entries = report(0, "");
+
+    const Messages messages = logMessages();
+    const std::string beside = tempText() + "dntcolex64.dmp.";
+    EXPECT_TRUE(hasMessageStartingWith(messages,
+        "Ravik: writing a full dump of process " + std::to_string(companion64.processId()) + " to " + beside));
+    EXPECT_TRUE(hasMessageStartingWith(messages, "Ravik: wrote "));
+    EXPECT_FALSE(hasMessageStartingWith(messages, "The dump program"));
+    EXPECT_FALSE(hasMessageStartingWith(messages, "Unable to create process"));
+    const ZipEntry* dump = findZipEntry(entries, "dntcolex64.dmp");
+    ASSERT_NE(dump, nullptr);
+    const MinidumpFacts facts = inspectMinidump(dump->bytes);
+    expectWholeFullDumpOf(facts, companion64.processId());
+    EXPECT_EQ(facts.processorArchitecture, std::optional<unsigned short>(PROCESSOR_ARCHITECTURE_AMD64));
+    EXPECT_FALSE(fileExists(temp() + L"dntcolex64.dmp"));
+}
+
 TEST_F(Dumps, ADumpProgramThatPrintsWithoutPauseIsLeftBehindWhenItsTimeIsUp)
 {
     StartedProgram companion64 = startCompanion(L"dntcolex64.exe");
@@ -386,12 +432,7 @@ TEST_F(Dumps, RavikDumpsA64BitProcessIntoAPathWithASpace)
             + narrow(dump) + "\nRavik: wrote " + std::to_string(size) + " bytes\n");
     const MinidumpFacts facts = inspectMinidumpFile(dump);
     DeleteFileW(dump.c_str());
-    EXPECT_TRUE(facts.signature);
-    EXPECT_TRUE(facts.memoryList);
-    EXPECT_TRUE(facts.complete);
-    if (facts.processId) {
-        EXPECT_EQ(*facts.processId, companion64.processId());
-    }
+    expectWholeFullDumpOf(facts, companion64.processId());
 }
 
 TEST_F(Dumps, RavikFailsAndLeavesNoFileWhenItsProcessEndsWhileItIsDumped)

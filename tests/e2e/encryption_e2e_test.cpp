@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <regex>
 #include <string>
 #include <vector>
@@ -152,13 +153,22 @@ TEST_F(EncryptedReport, WithoutACertificateNothingReachesTheOutput)
 
 TEST_F(EncryptedReport, TemporaryFolderTooLongForTheReportNameMakesNoReport)
 {
-    // Deep enough that the folder and the report's archive file name pass 260 characters together,
-    // while the folder itself and its log still fit.
+    // The deepest folder that still holds the working files: its longest, "SystemInfo-systeminfo.txt",
+    // ends at the last character MAX_PATH allows. Every archive file name of a report is longer than
+    // that one (more than 30 characters), so with it the path passes 260. The length is made exact,
+    // whatever the length of the test's own folder (its name holds the process id).
+    const std::size_t deepest = MAX_PATH - 1 - std::wcslen(L"SystemInfo-systeminfo.txt");
     std::wstring deep = temp();
-    while (deep.size() < 200) {
-        deep += L"nested-folder-for-a-long-path\\";
+    ASSERT_LT(deep.size() + 2, deepest);
+    while (deep.size() < deepest) {
+        std::size_t step = std::min<std::size_t>(deepest - deep.size(), 30);
+        if (deepest - deep.size() - step == 1) {
+            --step; // a name and its backslash take two characters at the least
+        }
+        deep += std::wstring(step - 1, L'n') + L"\\";
         ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
     }
+    ASSERT_EQ(deep.size(), deepest);
     ASSERT_TRUE(writeFileBytes(deep + L"VosselPRT.ini", "[Config]\r\n"));
     const std::wstring output = temp() + L"report.zip";
     const auto exitCode = ::runTool(L"/flushed /file \"" + output + L"\"", deep);

@@ -44,6 +44,9 @@ MinidumpFacts inspectMinidump(const std::string& bytes)
             facts.processId = misc->ProcessId;
         }
     }
+    if (readStream(bytes, SystemInfoStream, stream, size) && size >= sizeof(MINIDUMP_SYSTEM_INFO)) {
+        facts.processorArchitecture = static_cast<const MINIDUMP_SYSTEM_INFO*>(stream)->ProcessorArchitecture;
+    }
     return facts;
 }
 

@@ -9,6 +9,8 @@ struct MinidumpFacts {
     bool memoryList = false;       // holds a memory list (full dumps: the 64-bit one) with ranges
     bool exceptionStream = false;  // holds an exception record
     std::optional<unsigned long> processId;  // from the misc-info stream, when the writer set it
+    // From the system-information stream: PROCESSOR_ARCHITECTURE_AMD64 for a 64-bit process's dump.
+    std::optional<unsigned short> processorArchitecture;
     bool complete = false;         // whole by the tool's own check, memory ranges included
 };
 

@@ -52,6 +52,30 @@ std::optional<std::vector<ZipEntry>> readZipArchive(const std::wstring& path)
     return entries;
 }
 
+std::optional<std::vector<ZipListing>> listZipArchive(const std::wstring& path)
+{
+    const std::string narrow(path.begin(), path.end());
+    unzFile archive = unzOpen64(narrow.c_str());
+    if (!archive) {
+        return std::nullopt;
+    }
+    std::vector<ZipListing> listing;
+    int status = unzGoToFirstFile(archive);
+    for (; status == UNZ_OK; status = unzGoToNextFile(archive)) {
+        unz_file_info64 info = {};
+        char name[1024] = {};
+        if (unzGetCurrentFileInfo64(archive, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) {
+            break;
+        }
+        listing.push_back({name, info.uncompressed_size});
+    }
+    unzClose(archive);
+    if (status != UNZ_END_OF_LIST_OF_FILE) {
+        return std::nullopt;
+    }
+    return listing;
+}
+
 std::vector<std::string> entryNames(const std::vector<ZipEntry>& entries)
 {
     std::vector<std::string> names;

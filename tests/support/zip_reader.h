@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,14 @@ struct ZipEntry {
 std::optional<std::vector<ZipEntry>> readZipArchive(const std::wstring& path);
 
 std::vector<std::string> entryNames(const std::vector<ZipEntry>& entries);
+
+// Every entry's name and size in archive order, from the central directory alone: nothing is read
+// or inflated, so an archive of gigabytes is listed at once. Nothing when it cannot be opened.
+struct ZipListing {
+    std::string name;
+    std::uint64_t size = 0;
+};
+std::optional<std::vector<ZipListing>> listZipArchive(const std::wstring& path);
 
 // The DOS date and time of a local time, with the zip format's two-second resolution.
 unsigned long toDosDate(int year, int month, int day, int hour, int minute, int second);

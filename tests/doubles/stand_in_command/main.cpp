@@ -3,8 +3,10 @@
 //   StandInCommand.exe TEXT --hold NAME     takes the named mutex NAME and keeps it until it ends,
 //                                           then says so by setting the event NAME-held
 //   StandInCommand.exe TEXT --after NAME    prints only once the program holding NAME has ended
-// so that a test can make one program end after another without a sleep. A wait that lasts a
-// minute prints "TEXT (waited in vain)" instead, which no test expects.
+// so that a test can make one program end after another without a sleep. The test makes the event
+// NAME-held itself and holds it until both have ended: a holder may set it and end before the
+// waiter opens it, and the event would be gone with its last handle. A wait that lasts a minute
+// prints "TEXT (waited in vain)" instead, which no test expects.
 
 #include <windows.h>
 

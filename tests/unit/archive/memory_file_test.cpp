@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/data_stream.h"
+#include "support/build_facts.h"
 
 namespace {
 
@@ -197,6 +198,23 @@ TEST_F(CappedDataStream, GivingBackTheUnusedAddressSpaceKeepsTheData)
     EXPECT_EQ(data.buffer()[70 * MiB - 1], 'k');
     EXPECT_TRUE(data.reserve(128 * MiB));
     EXPECT_FALSE(data.reserve(128 * MiB + 4));
+}
+
+TEST(DataStream, UncappedItTakesTheRoomOfItsBuildAndLeavesTheProcessRoomOfItsOwn)
+{
+    // As in the tool: no cap, the stream that reserves first takes the largest free range.
+    theDataStream().release();
+    CDataStream& data = theDataStream();
+    ASSERT_TRUE(data.reserve(16 * MiB));
+    EXPECT_GE(data.reservedCapacity(), kArchiveRoomAtLeast);
+    EXPECT_LE(data.reservedCapacity(), kArchiveRoomAtMost);
+    if (kThirtyTwoBitBuild) {
+        EXPECT_TRUE(runsAsWow64Process());
+    }
+    // What the rest of a run needs beside the archive: its read buffers and the compression's.
+    std::vector<unsigned char> beside;
+    EXPECT_NO_THROW(beside.resize(256 * MiB, 1));
+    data.release();
 }
 
 TEST(DataStream, ReserveRoundsUpKeepsTheDataAndNeverShrinks)

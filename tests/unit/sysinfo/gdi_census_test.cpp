@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_facts.h"
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 #include "sysinfo/gdi_handle_table.h"
@@ -181,10 +182,17 @@ TEST(GdiCensus, WritesTheFileOnlyForACensus)
     EXPECT_EQ(readFileBytes(path), expected);
 }
 
-TEST(GdiCensus, RealProcessThatIsNotWow64GivesNothing)
+TEST(GdiCensus, RealProcessGivesATableOnlyWhenItIsWow64)
 {
-    // This test build is 64-bit, and so is this process: the census has nothing to read.
-    EXPECT_EQ(readGdiHandleTable(GetCurrentProcessId()), L"");
+    if (kCensusReadsThisBuildsProcesses) {
+        // The 32-bit build: this process is WOW64, and the census reads its table.
+        ASSERT_TRUE(runsAsWow64Process());
+        EXPECT_EQ(readGdiHandleTable(GetCurrentProcessId()).rfind(kHeader, 0), 0u);
+    } else {
+        // The 64-bit build: a 64-bit process has no table the census reads.
+        EXPECT_FALSE(runsAsWow64Process());
+        EXPECT_EQ(readGdiHandleTable(GetCurrentProcessId()), L"");
+    }
     EXPECT_EQ(readGdiHandleTable(0), L"");
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/diagnostic_log.h"
+#include "base/scoped_handle.h"
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
@@ -144,6 +145,10 @@ TEST(SystemInfoWriter, CommandsRunSideBySideAndTheirOutputsLandInTheirOrder)
     CSystemInfoWriter writer(path);
     const std::wstring program = testBinaryFolder() + L"StandInCommand.exe";
     const std::wstring mutex = L"prt-test-third-command-" + std::to_wstring(GetCurrentProcessId());
+    // The third's signal that it holds the mutex lives here for the whole run: the third may set it
+    // and end before the first has opened it, and an event no one holds any more is gone.
+    ScopedKernelHandle held(CreateEventW(nullptr, TRUE, FALSE, (mutex + L"-held").c_str()));
+    ASSERT_TRUE(held);
     // The first can only end after the third has: were they run one after the other, it would wait
     // in vain, and say so.
     writer.writeCommandOutputs({
