@@ -152,8 +152,7 @@ bool CCmdApReport::generateReport()
     runStage(L"collection", [&] {
         const int collected = collectReport();
         noteCollection(collected);
-        noteLeftOut(std::count_if(contents().leftOut.begin(), contents().leftOut.end(),
-            [](const LeftOutMaterial& material) { return isLostMaterial(material.reason); }));
+        noteLeftOut(contents());
         if (collected != 0) {
             std::wostringstream message;
             message << L"The report archive could not be begun (" << collected << L"); no report is made.";

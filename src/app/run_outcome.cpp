@@ -123,11 +123,20 @@ void noteCollection(int result)
     record.outcome.entries = entries.value_or(0);
 }
 
-void noteLeftOut(std::uint64_t count)
+void noteLeftOut(const ReportContents& contents)
 {
+    std::uint64_t count = 0;
+    for (const LeftOutMaterial& material : contents.leftOut) {
+        count += isLostMaterial(material.reason) ? 1 : 0;
+    }
+    // The missing manifest has its own words: the diagnostic log in the report cannot name it.
+    if (contents.manifestMissing && count > 0) {
+        --count;
+    }
     Record& record = theRecord();
     std::lock_guard<std::mutex> lock(record.mutex);
     record.outcome.leftOut = count;
+    record.outcome.manifestMissing = contents.manifestMissing ? leftOutReasonText(*contents.manifestMissing) : L"";
 }
 
 void noteReportMove(const CApReport& report, const std::wstring& outputPath)

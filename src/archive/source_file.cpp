@@ -1,12 +1,14 @@
 #include "archive/source_file.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 #include <fcntl.h>
 #include <io.h>
 
 #include "base/diagnostic_log.h"
 #include "base/full_path.h"
 #include "base/scoped_handle.h"
+#include "base/test_setting.h"
 
 std::wstring longPathForm(const std::wstring& path)
 {
@@ -69,4 +71,13 @@ ScopedStdioFile openReportSourceFile(const wchar_t* path, SourceFileProblem* pro
         *problem = found;
     }
     return file;
+}
+
+std::optional<std::uint64_t> failingReadOffsetForTesting(const wchar_t* path)
+{
+    const std::wstring name = testSetting(L"VOSSEL_PRT_TEST_FAILING_READ");
+    if (name.empty() || !path || CompareStringOrdinal(PathFindFileNameW(path), -1, name.c_str(), -1, TRUE) != CSTR_EQUAL) {
+        return std::nullopt;
+    }
+    return testSettingNumber(L"VOSSEL_PRT_TEST_FAILING_READ_AT");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/scoped_stdio_file.h"
@@ -16,3 +18,8 @@ ScopedStdioFile openReportSourceFile(const wchar_t* path, SourceFileProblem* pro
 // The form of path that the system opens without the 260-character limit: "\\?\" before the full
 // path ("\\?\UNC\" for a share). Shorter paths, and paths already in that form, stay as they are.
 std::wstring longPathForm(const std::wstring& path);
+
+// For tests: the byte offset at which reading the file at path fails, as a disk with a bad sector
+// fails part-way through a file, when VOSSEL_PRT_TEST_FAILING_READ names the file's name (without
+// regard to case) and VOSSEL_PRT_TEST_FAILING_READ_AT the offset (0 when not given); otherwise none.
+std::optional<std::uint64_t> failingReadOffsetForTesting(const wchar_t* path);

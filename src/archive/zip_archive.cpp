@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include <libdeflate.h>
@@ -95,6 +96,7 @@ bool CZipArchive::beginArchive()
     }
 
     centralDirectoryRoom_ = 0;
+    roomKeptFree_ = 0;
     SYSTEMTIME now = {};
     GetLocalTime(&now);
     entryInfo_ = {};
@@ -105,6 +107,15 @@ bool CZipArchive::beginArchive()
     entryInfo_.tmz_date.tm_mon = now.wMonth - 1;
     entryInfo_.tmz_date.tm_year = now.wYear;
     return true;
+}
+
+void CZipArchive::keepRoomForEntry(const std::string& name, std::uint64_t maxSize)
+{
+    // Stored, the entry takes maxSize bytes; deflated, at most a little more while it is compressed
+    // (a few bytes per block and per piece) before it is found not to shrink.
+    const std::uint64_t pieces = maxSize / kDeflatePieceBytes + 1;
+    const std::uint64_t deflatedRoom = maxSize + maxSize / 64 + pieces * 1024;
+    roomKeptFree_ = localHeaderRoom(name) + deflatedRoom + centralRecordRoom(name);
 }
 
 std::string CZipArchive::entryName(const wchar_t* path, const std::wstring& prefix)
@@ -127,7 +138,7 @@ int CZipArchive::openArchiveEntry(const std::string& name, int method, bool text
 }
 
 ZipEntryResult CZipArchive::writeArchiveEntry(const std::string& name, const wchar_t* what, const DeflateRead& read,
-    const std::function<bool()>& rewind)
+    const std::function<bool()>& rewind, const bool& readFailed)
 {
     ZipEntryResult entry;
     entry.name = name;
@@ -155,6 +166,15 @@ ZipEntryResult CZipArchive::writeArchiveEntry(const std::string& name, const wch
     };
     DeflateResult result = deflater_.deflate(hashingRead, put);
     Sha256Digest sha256 = digest.finish();
+    // Nothing is opened yet: an entry cut short by its source leaves nothing behind, as one that
+    // does not fit.
+    const auto cutShort = [&] {
+        entry.outcome = ZipEntryOutcome::ReadFailed;
+        return entry;
+    };
+    if (readFailed) {
+        return cutShort();
+    }
 
     // Deflate did not make it smaller: it goes in as it is, as zip does, over the deflated bytes
     // (which took at least as much room). A short input is still at hand; a longer one is read
@@ -186,12 +206,16 @@ ZipEntryResult CZipArchive::writeArchiveEntry(const std::string& name, const wch
                     break;
                 }
             }
+            if (readFailed) {
+                return cutShort();
+            }
             result.uncompressedSize = written;
             result.crc = crc;
             sha256 = again.finish();
         }
     }
-    const std::uint64_t needed = dataStart + written + centralDirectoryRoom_ + centralRecordRoom(name) + kEndRecordsRoom;
+    const std::uint64_t needed =
+        dataStart + written + centralDirectoryRoom_ + centralRecordRoom(name) + kEndRecordsRoom + roomKeptFree_;
     if (!result.complete || !growMemoryFile(file, needed)) {
         writeLogLine(std::wstring(L"Not enough memory to add ") + what + L" to the zip stream.");
         entry.outcome = ZipEntryOutcome::NoRoom;
@@ -243,20 +267,22 @@ ZipEntryResult CZipArchive::addFileToArchive(const wchar_t* path, const std::wst
         return entry;
     }
     writeLogLine(std::wstring(L"Adding ") + path + L" to zip stream.");
+    // A read error part-way leaves the entry out: an entry is whole or it is not there.
+    const std::optional<std::uint64_t> failsAt = failingReadOffsetForTesting(path);
     bool failed = false;
-    bool failedBefore = false;
     bool again = false;
+    std::uint64_t delivered = 0;
     const auto read = [&](unsigned char* buffer, std::size_t size) -> std::size_t {
         if (failed) {
             return 0;
         }
         const size_t count = std::fread(buffer, 1, size, file.get());
-        if (std::ferror(file.get())) {
-            // The entry ends with what was read before; the bytes of this last read are dropped.
+        if (std::ferror(file.get()) || (failsAt && delivered + count > *failsAt)) {
             writeLogLine(std::wstring(L"Failed to read from ") + path);
             failed = true;
             return 0;
         }
+        delivered += count;
         // A file read again to be stored has shown its progress once already.
         if (!again) {
             reportEntryProgress(path, _ftelli64(file.get()), _filelengthi64(_fileno(file.get())));
@@ -265,14 +291,10 @@ ZipEntryResult CZipArchive::addFileToArchive(const wchar_t* path, const std::wst
     };
     const auto rewind = [&] {
         again = true;
-        failedBefore = failed;
-        failed = false;
-        std::clearerr(file.get());
+        delivered = 0;
         return _fseeki64(file.get(), 0, SEEK_SET) == 0;
     };
-    entry = writeArchiveEntry(entryName(path, prefix), path, read, rewind);
-    entry.readFailed = failed || failedBefore;
-    return entry;
+    return writeArchiveEntry(entryName(path, prefix), path, read, rewind, failed);
 }
 
 ZipEntryResult CZipArchive::addMemoryToArchive(const void* data, std::uint32_t length, const std::wstring& name,
@@ -295,10 +317,11 @@ ZipEntryResult CZipArchive::addMemoryToArchive(const void* data, std::uint32_t l
         offset += static_cast<std::uint32_t>(count);
         return count;
     };
+    static const bool kNeverFails = false;
     return writeArchiveEntry(entryName(name.c_str(), prefix), name.c_str(), read, [&] {
         offset = 0;
         return true;
-    });
+    }, kNeverFails);
 }
 
 void CZipArchive::finishArchive()

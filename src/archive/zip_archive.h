@@ -14,6 +14,7 @@ enum class ZipEntryOutcome {
     Added,        // the entry is in the archive, whole
     Missing,      // no file at the path (or no path): nothing is written or logged
     Unreadable,   // the file is there but cannot be opened for reading: nothing is written or logged
+    ReadFailed,   // a read failed part-way: nothing of the entry is written (one log line)
     NotADiskFile, // a device or a pipe, refused with one log line
     NoRoom,       // the entry does not fit in the memory left: left out with one log line
     Failed,       // the zip writer refused the entry: one log line
@@ -25,7 +26,6 @@ struct ZipEntryResult {
     std::uint64_t size = 0;     // bytes before compression
     std::uint32_t crc = 0;
     Sha256Digest sha256 = {};   // of the same bytes
-    bool readFailed = false;    // a read error ended the entry: it holds the bytes read before
     bool added() const { return outcome == ZipEntryOutcome::Added; }
 };
 
@@ -46,12 +46,18 @@ public:
 
     // False when no archive can be begun (no memory for the data stream, or the zip writer fails).
     bool beginArchive();
-    // Adds the file's bytes. An entry that does not fit in the memory left is left out with one log
-    // line; the archive and its other entries stay whole.
+    // Adds the file's bytes. An entry that does not fit in the memory left, or whose file fails to
+    // read part-way, is left out with one log line; the archive and its other entries stay whole.
     ZipEntryResult addFileToArchive(const wchar_t* path, const std::wstring& prefix = L"");
     ZipEntryResult addFileToArchive(const std::wstring& path, const std::wstring& prefix = L"");
     ZipEntryResult addMemoryToArchive(const void* data, std::uint32_t length, const std::wstring& name,
         const std::wstring& prefix);
+    // Every entry added from now on leaves room free behind it for an entry still to come, named
+    // name and holding at most maxSize bytes (the report's account of itself, whose size the
+    // entries before it bound): an entry that would take that room is left out as one that does
+    // not fit. releaseKeptRoom gives the room back, for that entry.
+    void keepRoomForEntry(const std::string& name, std::uint64_t maxSize);
+    void releaseKeptRoom() { roomKeptFree_ = 0; }
     // Writes the central directory; afterwards the data stream holds the whole archive.
     void finishArchive();
     // Whether the last archive begun was also finished undamaged, so the data stream holds it all.
@@ -77,9 +83,9 @@ private:
     int openArchiveEntry(const std::string& name, int method, bool text, bool zip64);
     // Deflates what read gives into a new entry; what names the source in log lines. rewind starts
     // the source again from its first byte, for an entry that deflate does not shrink and that
-    // goes in stored.
+    // goes in stored. readFailed, set by read, ends the entry unwritten.
     ZipEntryResult writeArchiveEntry(const std::string& name, const wchar_t* what, const DeflateRead& read,
-        const std::function<bool()>& rewind);
+        const std::function<bool()>& rewind, const bool& readFailed);
     // One line naming what failed and the zip writer's code; the archive counts as damaged.
     void noteZipFailure(const std::wstring& what, int result);
 
@@ -89,6 +95,7 @@ private:
     zip_fileinfo entryInfo_ = {};
     // What the central directory of the open archive will need, so that every entry leaves room for it.
     std::uint64_t centralDirectoryRoom_ = 0;
+    std::uint64_t roomKeptFree_ = 0;
     bool finished_ = false;
     // A write into the archive failed: it is no valid archive, and is never saved.
     bool damaged_ = false;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include <shlwapi.h>
+
+#include "base/test_setting.h"
+
 namespace {
 
 constexpr DWORD kLargestWrite = 64u << 20;
@@ -70,4 +74,21 @@ void limitFileWritesForTesting(std::optional<std::uint64_t> bytesLeft)
     WriteLimit& limit = writeLimit();
     std::lock_guard<std::mutex> lock(limit.mutex);
     limit.bytesLeft = bytesLeft;
+}
+
+bool writeFailsForTesting(const std::wstring& path)
+{
+    const std::wstring name = testSetting(L"VOSSEL_PRT_TEST_FAILING_WRITE");
+    return !name.empty()
+        && CompareStringOrdinal(PathFindFileNameW(path.c_str()), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+bool closeFileChecked(HANDLE file, DWORD& error)
+{
+    if (CloseHandle(file)) {
+        error = ERROR_SUCCESS;
+        return true;
+    }
+    error = GetLastError();
+    return false;
 }

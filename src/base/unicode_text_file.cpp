@@ -2,19 +2,40 @@
 
 #include <windows.h>
 
-#include "base/scoped_handle.h"
+#include <sstream>
 
-void writeUnicodeTextFile(const std::wstring& path, const std::wstring& text)
+#include "base/diagnostic_log.h"
+#include "base/file_write.h"
+#include "base/scoped_handle.h"
+#include "base/unwritten_files.h"
+
+bool writeUnicodeTextFile(const std::wstring& path, const std::wstring& text)
 {
     if (text.empty()) {
-        return;
+        return true;
     }
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+
+    DWORD error = ERROR_SUCCESS;
     ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (!file) {
-        return;
+    bool written = file.isValid();
+    if (!written) {
+        error = GetLastError();
+    } else if (writeFailsForTesting(path)) {
+        error = ERROR_DISK_FULL;
+        written = false;
+    } else {
+        written = writeWholeFile(file.get(), bytes.data(), bytes.size(), error)
+            && closeFileChecked(file.release(), error);
     }
-    static const unsigned char byteOrderMark[2] = {0xFF, 0xFE};
-    DWORD written = 0;
-    WriteFile(file.get(), byteOrderMark, sizeof(byteOrderMark), &written, nullptr);
-    WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written, nullptr);
+    if (written) {
+        noteWrittenFile(path);
+        return true;
+    }
+    std::wostringstream message;
+    message << L"Failed to write " << path << L". Error: " << error;
+    writeLogLine(message.str());
+    noteUnwrittenFile(path);
+    return false;
 }

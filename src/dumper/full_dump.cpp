@@ -55,9 +55,10 @@ bool writeFullDump(unsigned long processId, const std::wstring& path, std::FILE*
         DeleteFileW(path.c_str());
         return fail(out, "MiniDumpWriteDump", error);
     }
+    const FILETIME finished = dumpFinishedNow();
     // The writer can report success for a dump it could not finish, as when the process ends
-    // half-way: such a dump is no dump.
-    if (!isWholeDumpOfRunningProcess(process.get(), file.get())) {
+    // half-way: such a dump is no dump. One whose process ended only afterwards is whole.
+    if (!isWholeDumpOf(process.get(), file.get(), finished)) {
         file.reset();
         DeleteFileW(path.c_str());
         say(out, "the dump did not complete, no dump is written");

@@ -4,31 +4,103 @@
 #include <shlwapi.h>
 
 #include "base/diagnostic_log.h"
+#include "platform/vosselutils/text.h"
+#include "report/manifest.h"
+
+namespace {
+
+// Where material without a folder of its own came from, for a second entry of its name.
+std::wstring fallbackLabel(const EntryOrigin& origin)
+{
+    switch (origin.source) {
+    case EntrySource::File: return L"Elsewhere";
+    case EntrySource::Generated: return L"Generated";
+    case EntrySource::Exported: return L"Exported";
+    }
+    return L"Elsewhere";
+}
+
+} // namespace
+
+CArchiveSink::CArchiveSink(CZipArchive& archive, ReportContents& contents, const std::vector<std::wstring>& keptNames,
+    std::uint64_t manifestFrame)
+    : archive_(archive), contents_(contents), manifestRoom_(manifestFrame)
+{
+    for (const auto& name : keptNames) {
+        names_.keepFor(name);
+    }
+    keepManifestRoom(0);
+}
+
+void CArchiveSink::keepManifestRoom(std::uint64_t extra)
+{
+    archive_.keepRoomForEntry(vosselutils::toString(kManifestEntryName), manifestRoom_ + extra);
+}
+
+std::wstring CArchiveSink::namedPrefix(const std::wstring& prefix, const std::wstring& fileName,
+    const EntryOrigin& origin, const std::wstring& label, bool chosenByUser)
+{
+    const std::wstring where = !label.empty() ? label
+                             : origin.path.empty() ? fallbackLabel(origin)
+                                                   : folderLabelOf(origin.path, fallbackLabel(origin));
+    const std::wstring named = names_.prefixFor(prefix, fileName, where, chosenByUser);
+    // This entry may go in, or stay out: the manifest needs room for whichever it comes to.
+    DeliveredEntry prospective;
+    prospective.name = vosselutils::toString(named + fileName);
+    prospective.origin = origin;
+    keepManifestRoom(manifestEntryRoom(prospective) + manifestLeftOutRoom(origin.path.empty() ? named + fileName
+                                                                                             : origin.path));
+    return named;
+}
+
+void CArchiveSink::addNamedFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
+    const std::wstring& label, bool chosenByUser)
+{
+    const EntrySource source = treatment == EntryTreatment::Generated ? EntrySource::Generated : EntrySource::File;
+    const EntryOrigin origin{source, treatment, path};
+    const std::wstring fileName = PathFindFileNameW(path.c_str());
+    const std::wstring named = namedPrefix(prefix, fileName, origin, label, chosenByUser);
+    record(archive_.addFileToArchive(path, named), origin, path, prefix, named, fileName);
+}
 
 void CArchiveSink::addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment)
 {
-    const EntrySource source = treatment == EntryTreatment::Generated ? EntrySource::Generated : EntrySource::File;
-    record(archive_.addFileToArchive(path, prefix), EntryOrigin{source, treatment, path}, path);
+    addNamedFile(path, prefix, treatment, L"", false);
+}
+
+void CArchiveSink::addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label)
+{
+    addNamedFile(path, prefix, EntryTreatment::Copied, label, true);
 }
 
 void CArchiveSink::addMemory(const void* data, std::uint32_t length, const std::wstring& name,
     const std::wstring& prefix, const EntryOrigin& origin)
 {
+    const std::wstring fileName = PathFindFileNameW(name.c_str());
+    const std::wstring named = namedPrefix(prefix, fileName, origin, L"", false);
     // Material without a file of its own is named by its entry when it stays out.
-    const std::wstring what = origin.path.empty() ? prefix + PathFindFileNameW(name.c_str()) : origin.path;
-    record(archive_.addMemoryToArchive(data, length, name, prefix), origin, what);
+    const std::wstring what = origin.path.empty() ? named + fileName : origin.path;
+    record(archive_.addMemoryToArchive(data, length, name, named), origin, what, prefix, named, fileName);
 }
 
 void CArchiveSink::leftOut(const std::wstring& path, LeftOutReason reason)
 {
     contents_.leftOut.push_back({path, reason});
+    manifestRoom_ += manifestLeftOutRoom(path);
+    keepManifestRoom(0);
 }
 
-void CArchiveSink::record(const ZipEntryResult& result, const EntryOrigin& origin, const std::wstring& what)
+void CArchiveSink::record(const ZipEntryResult& result, const EntryOrigin& origin, const std::wstring& what,
+    const std::wstring& prefix, const std::wstring& named, const std::wstring& fileName)
 {
     switch (result.outcome) {
     case ZipEntryOutcome::Added:
     {
+        if (named != prefix) {
+            writeLogLine(L"An entry named " + prefix + fileName + L" is in the report already or is kept for one, so "
+                + (origin.path.empty() ? L"another " + prefix + fileName : origin.path) + L" goes in as " + named
+                + fileName);
+        }
         DeliveredEntry entry;
         entry.name = result.name;
         entry.size = result.size;
@@ -36,12 +108,16 @@ void CArchiveSink::record(const ZipEntryResult& result, const EntryOrigin& origi
         entry.sha256 = result.sha256;
         entry.origin = origin;
         contents_.entries.push_back(entry);
+        names_.take(vosselutils::toWideString(result.name));
+        manifestRoom_ += manifestEntryRoom(entry);
+        keepManifestRoom(0);
     }
         return;
     case ZipEntryOutcome::Missing:
         return;
     case ZipEntryOutcome::Unreadable:
-        // The one loss the zip engine does not log: a file that is there and could not be opened.
+    case ZipEntryOutcome::ReadFailed:
+        // The zip engine does not say that a file which is there stays out for it.
         writeLogLine(L"Could not read " + what + L", it is left out of the report.");
         return leftOut(what, LeftOutReason::CouldNotBeRead);
     case ZipEntryOutcome::NotADiskFile:
@@ -51,4 +127,20 @@ void CArchiveSink::record(const ZipEntryResult& result, const EntryOrigin& origi
     case ZipEntryOutcome::Failed:
         return leftOut(what, LeftOutReason::NotWritten);
     }
+}
+
+void CArchiveSink::addManifest(const std::string& text)
+{
+    archive_.releaseKeptRoom();
+    const ZipEntryResult result =
+        archive_.addMemoryToArchive(text.data(), static_cast<std::uint32_t>(text.size()), kManifestEntryName, L"");
+    if (result.added()) {
+        return;
+    }
+    const LeftOutReason reason = result.outcome == ZipEntryOutcome::NoRoom ? LeftOutReason::NoRoom
+                                                                           : LeftOutReason::NotWritten;
+    // Said after the diagnostic log went in: the closing line on the console says it too.
+    writeLogLine(std::wstring(L"The report has no ") + kManifestEntryName + L": " + leftOutReasonText(reason));
+    contents_.leftOut.push_back({kManifestEntryName, reason});
+    contents_.manifestMissing = reason;
 }

@@ -1,5 +1,10 @@
+#include <windows.h>
+#include <shlwapi.h>
+
 #include "base/diagnostic_log.h"
+#include "base/unwritten_files.h"
 #include "installer/installer_logs.h"
+#include "platform/vosselutils/file_utils.h"
 #include "platform/vosselutils/text.h"
 #include "report/ap_report.h"
 #include "report/archive_sink.h"
@@ -12,11 +17,31 @@
 #include "sysinfo/system_info_worker.h"
 #include "vdi/virtual_desktop.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
+
 constexpr int kArchiveCannotBegin = 61001;
+
+// One of the run's own working files, unless the run could not write it whole: a file cut short
+// stays out of the report, never shipped as if it held what it should.
+void addWorkingFile(IReportSink& sink, const std::wstring& path, const std::wstring& prefix = L"")
+{
+    if (!path.empty() && isUnwrittenFile(path)) {
+        sink.leftOut(path, LeftOutReason::NotWritten);
+        return;
+    }
+    sink.addFile(path, prefix, EntryTreatment::Generated);
 }
+
+std::wstring fileNameOf(const std::wstring& path)
+{
+    return PathFindFileNameW(path.c_str());
+}
+
+} // namespace
 
 int CApReport::collectReport()
 {
@@ -24,14 +49,13 @@ int CApReport::collectReport()
     if (!archive_.beginArchive()) {
         return kArchiveCannotBegin;
     }
-    CArchiveSink sink(archive_, contents_);
+    CArchiveSink sink(archive_, contents_, fixedEntryNames(), manifestFrameRoom(manifestFacts()));
     collectInto(sink);
     // Last, so that it can account for every entry before it.
     ManifestFacts facts = manifestFacts();
     facts.stages.push_back(
         {L"collection", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()});
-    const std::string manifest = manifestJson(contents_, facts, true);
-    archive_.addMemoryToArchive(manifest.data(), static_cast<std::uint32_t>(manifest.size()), kManifestEntryName, L"");
+    sink.addManifest(manifestJson(contents_, facts, true));
     archive_.finishArchive();
     return 0;
 }
@@ -47,6 +71,35 @@ ManifestFacts CApReport::manifestFacts()
     facts.options = manifestOptions(runOptions_);
     facts.stages = stageTimes();
     return facts;
+}
+
+std::vector<std::wstring> CApReport::fixedEntryNames()
+{
+    // The entries of collectInto below that come from fixed places, as far as they are known before
+    // it starts; a name kept for an entry that does not come to be costs nothing.
+    std::vector<std::wstring> names = {L"Contacts\\vosselAllContacts.xml", L"Config\\vosselAllConfig.xml",
+        L"RawStackTrace.txt", fileNameOf(CApReportIni::getIniFilePath()), kClientDumpFileName,
+        fileNameOf(CApReportIni::getDntDumpFilePath(false)), fileNameOf(CApReportIni::getDntDumpFilePath(true)),
+        L"SystemInfo\\" + fileNameOf(plannedSystemInfoFilePath()), fileNameOf(CApReportIni::getCommentFilePath()),
+        fileNameOf(CApReportIni::getMetadataFilePath()), fileNameOf(CApReportIni::getGdiFilePath()),
+        fileNameOf(getInstallerLogPath()), fileNameOf(findInstallerMsiLog()), fileNameOf(getLogFilePath()),
+        kManifestEntryName};
+    for (int screenshot = 1; screenshot <= 3; ++screenshot) {
+        names.push_back(fileNameOf(CApReportIni::getScreenshotFilePath(screenshot)));
+    }
+    for (const std::wstring& log : logFileNames()) {
+        names.push_back(log);
+    }
+    std::vector<std::wstring> configFiles;
+    const std::wstring config = vosselutils::toWideString(vosselutils::FileUtils::getConfigDirectory()) + L"\\*";
+    for (const wchar_t* extension : {L"properties", L"conf"}) {
+        vosselutils::FileUtils::getFilesFromDirectory(config, extension, configFiles);
+    }
+    for (const std::wstring& file : configFiles) {
+        names.push_back(L"Config\\" + fileNameOf(file));
+    }
+    names.erase(std::remove(names.begin(), names.end(), std::wstring()), names.end());
+    return names;
 }
 
 void CApReport::collectInto(IReportSink& sink)
@@ -77,11 +130,11 @@ void CApReport::collectInto(IReportSink& sink)
     // while the worker still runs (systeminfo alone can take many seconds); its file is read only
     // after the join.
     waitForSystemInfoThread();
-    sink.addFile(getSystemInfoFilePath(), L"SystemInfo\\", generated);
-    sink.addFile(CApReportIni::getCommentFilePath(), L"", generated);
-    sink.addFile(CApReportIni::getMetadataFilePath(), L"", generated);
-    sink.addFile(CApReportIni::getGdiFilePath(), L"", generated);
-    sink.addFile(getAttachFilePath(), L"");
+    addWorkingFile(sink, getSystemInfoFilePath(), L"SystemInfo\\");
+    addWorkingFile(sink, CApReportIni::getCommentFilePath());
+    addWorkingFile(sink, CApReportIni::getMetadataFilePath());
+    addWorkingFile(sink, CApReportIni::getGdiFilePath());
+    sink.addChosenFile(getAttachFilePath(), L"", L"Attached");
     for (int screenshot = 1; screenshot <= 3; ++screenshot) {
         sink.addFile(CApReportIni::getScreenshotFilePath(screenshot), L"");
     }

@@ -159,6 +159,11 @@ bool isClientLogFileName(const std::wstring& name)
 
 void CApReport::addAdditionalFolders(IReportSink& sink, bool contactsEnabled)
 {
+    // Refused when the settings were read, each with its log line: the report names them too.
+    for (const RefusedPrtPath& refused : CApReportIni::getRefusedPrtPaths()) {
+        sink.leftOut(refused.path, refused.why == RefusedPrtPath::Why::WholeDrive ? LeftOutReason::WholeDrive
+                                                                                  : LeftOutReason::SettingsLineCutShort);
+    }
     std::vector<std::wstring> files;
     files.reserve(10);
     CConfigFolderExclusion configFolder(vosselutils::toWideString(vosselutils::FileUtils::getConfigDirectory()));
@@ -183,7 +188,7 @@ void CApReport::addAdditionalFolders(IReportSink& sink, bool contactsEnabled)
                 sink.leftOut(file, LeftOutReason::BelowConfigFolder);
                 continue;
             }
-            sink.addFile(file, additionalFolderEntryPrefix(name, folder, file));
+            sink.addChosenFile(file, additionalFolderEntryPrefix(name, folder, file), L"");
         }
         if (leftOut > 0) {
             std::wostringstream message;
@@ -193,20 +198,48 @@ void CApReport::addAdditionalFolders(IReportSink& sink, bool contactsEnabled)
     }
 }
 
-void CApReport::addLogFiles(IReportSink& sink)
+namespace {
+
+// The names of the client's logs in folder, in the order the search gives them; false, with the
+// search's error, when the search fails.
+bool findClientLogs(const std::wstring& folder, std::vector<std::wstring>& names, DWORD& error)
 {
-    const std::wstring folder = CApReportIni::getLogDirectory();
     WIN32_FIND_DATAW found = {};
     ScopedFindHandle find(FindFirstFileW((folder + L"*").c_str(), &found));
     if (!find) {
-        std::wostringstream message;
-        message << L"No files found in log folder. Error: " << GetLastError();
-        writeLogLine(message.str());
-        return;
+        error = GetLastError();
+        return false;
     }
     do {
         if (isClientLogFileName(found.cFileName)) {
-            sink.addFile(folder + found.cFileName, L"");
+            names.push_back(found.cFileName);
         }
     } while (FindNextFileW(find.get(), &found));
+    return true;
+}
+
+} // namespace
+
+std::vector<std::wstring> CApReport::logFileNames()
+{
+    std::vector<std::wstring> names;
+    DWORD error = 0;
+    findClientLogs(CApReportIni::getLogDirectory(), names, error);
+    return names;
+}
+
+void CApReport::addLogFiles(IReportSink& sink)
+{
+    const std::wstring folder = CApReportIni::getLogDirectory();
+    std::vector<std::wstring> names;
+    DWORD error = 0;
+    if (!findClientLogs(folder, names, error)) {
+        std::wostringstream message;
+        message << L"No files found in log folder. Error: " << error;
+        writeLogLine(message.str());
+        return;
+    }
+    for (const std::wstring& name : names) {
+        sink.addFile(folder + name, L"");
+    }
 }

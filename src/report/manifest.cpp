@@ -1,5 +1,6 @@
 #include "report/manifest.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,72 @@ std::string crcText(std::uint32_t crc)
     return text;
 }
 
+using nlohmann::ordered_json;
+
+ordered_json entryJson(const DeliveredEntry& entry, bool withHashes)
+{
+    ordered_json item;
+    item["name"] = entry.name;
+    item["size"] = entry.sizeKnown ? ordered_json(entry.size) : ordered_json(nullptr);
+    if (withHashes) {
+        item["crc32"] = crcText(entry.crc);
+        item["sha256"] = digestHex(entry.sha256);
+    }
+    item["source"] = utf8(sourceText(entry.origin));
+    item["treatment"] = treatmentText(entry.origin.treatment);
+    return item;
+}
+
+ordered_json leftOutJson(const std::wstring& path, const std::string& reason)
+{
+    return {{"path", utf8(path)}, {"reason", reason}};
+}
+
+// Text that is no valid UTF-8 (a name the system gave in another form) is replaced, never thrown on.
+std::string dumped(const ordered_json& value)
+{
+    return value.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+// An item of the manifest's lists as it stands there: two levels further in, every line four
+// spaces more, and the comma and line end that part it from the next.
+std::uint64_t listItemRoom(const ordered_json& item)
+{
+    const std::string text = dumped(item);
+    const auto lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    return text.size() + 4 * lines + 2;
+}
+
+// Whatever a stage's time prints as, and a little for the stages that end before the manifest.
+constexpr std::uint64_t kStageRoom = 96;
+constexpr std::uint64_t kLongestReason = 64;
+
 } // namespace
+
+std::uint64_t manifestFrameRoom(const ManifestFacts& facts)
+{
+    ManifestFacts bare = facts;
+    bare.stages.clear();
+    std::uint64_t room = manifestJson(ReportContents{}, bare, true).size() + 64;
+    for (const auto& stage : facts.stages) {
+        room += utf8(stage.stage).size() + kStageRoom;
+    }
+    // The stages that end before the manifest is written: the collection, and room for one more.
+    return room + 2 * (32 + kStageRoom);
+}
+
+std::uint64_t manifestEntryRoom(const DeliveredEntry& entry)
+{
+    DeliveredEntry widest = entry;
+    widest.size = ~std::uint64_t(0);
+    widest.sizeKnown = true;
+    return listItemRoom(entryJson(widest, true));
+}
+
+std::uint64_t manifestLeftOutRoom(const std::wstring& path)
+{
+    return listItemRoom(leftOutJson(path, std::string())) + kLongestReason;
+}
 
 std::map<std::wstring, std::wstring> manifestOptions(const std::map<std::wstring, std::wstring>& options)
 {
@@ -63,7 +129,6 @@ std::wstring sourceText(const EntryOrigin& origin)
 
 std::string manifestJson(const ReportContents& contents, const ManifestFacts& facts, bool withHashes)
 {
-    using nlohmann::ordered_json;
     ordered_json manifest;
     manifest["format"] = kManifestFormat;
     manifest["tool"] = "VosselPRT";
@@ -80,22 +145,13 @@ std::string manifestJson(const ReportContents& contents, const ManifestFacts& fa
 
     ordered_json entries = ordered_json::array();
     for (const auto& entry : contents.entries) {
-        ordered_json item;
-        item["name"] = entry.name;
-        item["size"] = entry.sizeKnown ? ordered_json(entry.size) : ordered_json(nullptr);
-        if (withHashes) {
-            item["crc32"] = crcText(entry.crc);
-            item["sha256"] = digestHex(entry.sha256);
-        }
-        item["source"] = utf8(sourceText(entry.origin));
-        item["treatment"] = treatmentText(entry.origin.treatment);
-        entries.push_back(item);
+        entries.push_back(entryJson(entry, withHashes));
     }
     manifest["entries"] = entries;
 
     ordered_json leftOut = ordered_json::array();
     for (const auto& left : contents.leftOut) {
-        leftOut.push_back({{"path", utf8(left.path)}, {"reason", utf8(leftOutReasonText(left.reason))}});
+        leftOut.push_back(leftOutJson(left.path, utf8(leftOutReasonText(left.reason))));
     }
     manifest["leftOut"] = leftOut;
 
@@ -104,6 +160,5 @@ std::string manifestJson(const ReportContents& contents, const ManifestFacts& fa
         stages.push_back({{"name", utf8(stage.stage)}, {"seconds", stage.seconds}});
     }
     manifest["stages"] = stages;
-    // Text that is no valid UTF-8 (a name the system gave in another form) is replaced, never thrown on.
-    return manifest.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    return dumped(manifest) + "\n";
 }

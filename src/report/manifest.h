@@ -34,6 +34,14 @@ std::map<std::wstring, std::wstring> manifestOptions(const std::map<std::wstring
 // The manifest as UTF-8 JSON. withHashes false gives the preview's shape: no CRC-32, no SHA-256.
 std::string manifestJson(const ReportContents& contents, const ManifestFacts& facts, bool withHashes);
 
+// Upper bounds of the manifest's text (withHashes), so that the archive can keep room for it while
+// the entries go in: what the manifest needs besides its two lists, for the facts as they stand
+// and the stages still to come; what one entry adds, whatever its size; what one piece of
+// left-out material adds, whatever its reason.
+std::uint64_t manifestFrameRoom(const ManifestFacts& facts);
+std::uint64_t manifestEntryRoom(const DeliveredEntry& entry);
+std::uint64_t manifestLeftOutRoom(const std::wstring& path);
+
 // "2024-01-31T22:59:50Z".
 std::string utcTimestamp(const SYSTEMTIME& time);
 // "copied", "scrubbed", "whole file hidden" or "generated".

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "archive/source_file.h"
 #include "base/diagnostic_log.h"
 #include "base/scoped_stdio_file.h"
 #include "platform/vosselutils/config_utils.h"
@@ -147,18 +148,30 @@ std::wstring hidePasswordsInText(const std::wstring& original, const std::wstrin
     return text;
 }
 
-std::wstring hidePasswordsInFile(const std::wstring& path, bool* wholeFileHidden)
+std::optional<std::wstring> hidePasswordsInFile(const std::wstring& path, bool* wholeFileHidden,
+    LeftOutReason* whyNot)
 {
-    ScopedStdioFile file(_wfopen(path.c_str(), L"rb"));
+    // Opened as every file of the report is: beside a client that may be writing it, and never a
+    // device or a pipe.
+    SourceFileProblem problem = SourceFileProblem::None;
+    ScopedStdioFile file = openReportSourceFile(path.c_str(), &problem);
+    if (whyNot) {
+        *whyNot = problem == SourceFileProblem::NotADiskFile ? LeftOutReason::NotADiskFile
+                                                             : LeftOutReason::CouldNotBeRead;
+    }
     if (!file) {
         writeLogLine(L"ERROR: Failed to open " + path);
-        return {};
+        return std::nullopt;
     }
     std::string bytes;
     std::vector<char> chunk(65536);
     size_t count = 0;
     while ((count = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
         bytes.append(chunk.data(), count);
+    }
+    if (std::ferror(file.get())) {
+        writeLogLine(L"Failed to read from " + path);
+        return std::nullopt;
     }
     const std::wstring text = decodeConfigText(bytes);
     return hidePasswordsInText(text, path, wholeFileHidden);
@@ -173,10 +186,16 @@ void CApReport::copyConfigDirectory(IReportSink& sink, const std::wstring& exten
     for (const auto& path : files) {
         const std::wstring name = vosselutils::FileUtils::getFileName(path);
         bool wholeFileHidden = false;
-        const std::wstring text = hidePasswordsInFile(path, &wholeFileHidden);
+        LeftOutReason whyNot = LeftOutReason::CouldNotBeRead;
+        const std::optional<std::wstring> text = hidePasswordsInFile(path, &wholeFileHidden, &whyNot);
+        if (!text) {
+            // Never an empty entry in its place: it would pass for a file without settings.
+            sink.leftOut(path, whyNot);
+            continue;
+        }
         const EntryOrigin origin{EntrySource::File,
             wholeFileHidden ? EntryTreatment::WholeFileHidden : EntryTreatment::Scrubbed, path};
-        sink.addMemory(text.data(), static_cast<std::uint32_t>(text.size() * sizeof(wchar_t)), name, L"Config\\",
+        sink.addMemory(text->data(), static_cast<std::uint32_t>(text->size() * sizeof(wchar_t)), name, L"Config\\",
             origin);
         writeLogLine(L"Adding " + path + L" to zip.");
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "report/report_sink.h"
 
 // Hides every password of a configuration file's text. Files whose path ends in ".properties"
 // (exactly, lower case) are scrubbed line by line, continuation lines included; every other file
@@ -9,6 +12,8 @@
 // wholeFileHidden, when given, tells whether the message stands for the whole file.
 std::wstring hidePasswordsInText(const std::wstring& text, const std::wstring& path, bool* wholeFileHidden = nullptr);
 
-// The file's scrubbed text, read as decodeConfigText reads it. Empty, with a log line, when the
-// file cannot be opened.
-std::wstring hidePasswordsInFile(const std::wstring& path, bool* wholeFileHidden = nullptr);
+// The file's scrubbed text, read as decodeConfigText reads it. None, with a log line, when the file
+// cannot be opened or read whole; whyNot, when given, then tells why (could not be read, or no
+// disk file).
+std::optional<std::wstring> hidePasswordsInFile(const std::wstring& path, bool* wholeFileHidden = nullptr,
+    LeftOutReason* whyNot = nullptr);

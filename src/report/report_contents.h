@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,4 +28,7 @@ struct LeftOutMaterial {
 struct ReportContents {
     std::vector<DeliveredEntry> entries;
     std::vector<LeftOutMaterial> leftOut;
+    // Why the report holds no manifest, when it was meant to and could not; it is then also the
+    // last of the left-out material, under the manifest's entry name.
+    std::optional<LeftOutReason> manifestMissing;
 };

@@ -9,11 +9,14 @@ const wchar_t* leftOutReasonText(LeftOutReason reason)
     case LeftOutReason::NotWritten: return L"could not be written";
     case LeftOutReason::BelowConfigFolder: return L"below the client's configuration folder";
     case LeftOutReason::ContactsNotCollected: return L"contacts not collected";
+    case LeftOutReason::WholeDrive: return L"names a whole drive";
+    case LeftOutReason::SettingsLineCutShort: return L"settings line cut short";
     }
     return L"";
 }
 
 bool isLostMaterial(LeftOutReason reason)
 {
-    return reason != LeftOutReason::BelowConfigFolder && reason != LeftOutReason::ContactsNotCollected;
+    return reason != LeftOutReason::BelowConfigFolder && reason != LeftOutReason::ContactsNotCollected
+        && reason != LeftOutReason::WholeDrive;
 }

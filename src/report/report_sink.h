@@ -31,12 +31,14 @@ struct EntryOrigin {
 
 // Why something the report meant to hold is not in it.
 enum class LeftOutReason {
-    CouldNotBeRead,         // the file is there but cannot be opened for reading
+    CouldNotBeRead,         // the file is there but cannot be opened, or a read failed part-way
     NotADiskFile,           // a device or a pipe
     NoRoom,                 // it did not fit in the memory left for the archive
-    NotWritten,             // the zip writer refused it
+    NotWritten,             // the zip writer refused it, or the run could not write its own file whole
     BelowConfigFolder,      // a further folder reaches into the client's configuration folder
     ContactsNotCollected,   // the contacts folder, when the settings do not ask for the contacts
+    WholeDrive,             // a further path that names a whole drive, refused
+    SettingsLineCutShort,   // a further path whose settings line was cut short, refused
 };
 
 // A short text for the reason, as support staff read it.
@@ -54,6 +56,16 @@ public:
     // treatment is Copied for the client's files and Generated for the tool's own working files.
     virtual void addFile(const std::wstring& path, const std::wstring& prefix,
         EntryTreatment treatment = EntryTreatment::Copied) = 0;
+
+    // A file the user pointed at (the attached file, a further folder's files), added as addFile
+    // adds it. Its entry never takes a name that another entry has or that the collection keeps for
+    // an entry of its own; it then goes into a folder named for where it came from: label, or the
+    // name of the folder that holds the file when label is empty.
+    virtual void addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label)
+    {
+        static_cast<void>(label);
+        addFile(path, prefix);
+    }
 
     // length bytes from data, as the entry prefix + the file-name part of name.
     virtual void addMemory(const void* data, std::uint32_t length, const std::wstring& name,

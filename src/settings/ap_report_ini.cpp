@@ -139,14 +139,21 @@ void CApReportIni::readAdditionalPrtPaths()
 {
     IniSection section = readIniSection(values().iniFilePath, L"AdditionalPrtPaths");
     // A line cut short could name a folder above the one meant, up to a whole drive.
+    auto& refused = values().refusedPrtPaths;
+    refused.clear();
     if (!section.complete) {
-        writeLogLine(L"AdditionalPrtPaths section too long, line dropped: " + takeCutLastLine(section.text));
+        const std::wstring line = takeCutLastLine(section.text);
+        writeLogLine(L"AdditionalPrtPaths section too long, line dropped: " + line);
+        const size_t equals = line.find(L'=');
+        refused.push_back({equals == std::wstring::npos ? line : line.substr(0, equals),
+            line.substr(line.find_last_of(L'=') + 1), RefusedPrtPath::Why::LineCutShort});
     }
     auto& paths = values().additionalPrtPaths;
     parseAdditionalPrtPaths(section.text, paths);
     for (auto it = paths.begin(); it != paths.end();) {
         if (isDriveRootPath(it->second)) {
             writeLogLine(L"Further path refused, it names a whole drive: " + it->first + L"=" + it->second);
+            refused.push_back({it->first, it->second, RefusedPrtPath::Why::WholeDrive});
             it = paths.erase(it);
         } else {
             ++it;
@@ -193,4 +200,9 @@ std::wstring CApReportIni::getDntDumpFilePath(bool is64Bit)
 std::map<std::wstring, std::wstring> CApReportIni::getAdditionalPrtPaths()
 {
     return values().additionalPrtPaths;
+}
+
+std::vector<RefusedPrtPath> CApReportIni::getRefusedPrtPaths()
+{
+    return values().refusedPrtPaths;
 }

@@ -3,8 +3,17 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/scoped_certificate.h"
+
+// A further path of the section "AdditionalPrtPaths" that the reader refused, with its log line.
+struct RefusedPrtPath {
+    enum class Why { WholeDrive, LineCutShort };
+    std::wstring name;
+    std::wstring path; // for a line cut short, what is left of its path
+    Why why = Why::WholeDrive;
+};
 
 // The report settings that the client writes to "VosselPRT.ini" in the temporary folder, and the
 // paths of the tool's working files. The values are process-wide: the reader and the default
@@ -51,6 +60,7 @@ public:
     static std::wstring getScreenshotFilePath(int index);
     static std::wstring getDntDumpFilePath(bool is64Bit);
     static std::map<std::wstring, std::wstring> getAdditionalPrtPaths();
+    static std::vector<RefusedPrtPath> getRefusedPrtPaths();
 
 protected:
     // The process-wide values behind the accessors.
@@ -76,6 +86,7 @@ protected:
         std::wstring dntDumpFilePath;
         std::wstring dnt64DumpFilePath;
         std::map<std::wstring, std::wstring> additionalPrtPaths;
+        std::vector<RefusedPrtPath> refusedPrtPaths;
     };
     static Values& values();
 

@@ -62,10 +62,11 @@ void CSystemInfoWriter::writeSystemDevices()
         writeLogLine(section.logLine);
         std::wstring text;
         writeWmiClass(text, source, section.title, section.className, section.properties);
-        writeSystemInfoText(file.get(), text);
+        noteWrite(writeSystemInfoText(file.get(), text));
     }
     writeLogLine(L"Gathering USB device info...");
     std::wstring usb;
     writeUsbDevices(usb, source);
-    writeSystemInfoText(file.get(), usb);
+    noteWrite(writeSystemInfoText(file.get(), usb));
+    closeSection(file);
 }

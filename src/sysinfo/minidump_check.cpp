@@ -178,7 +178,28 @@ bool isCompleteMinidumpFile(const std::wstring& path, bool withMemory)
     return file && isCompleteMinidumpFile(file.get(), withMemory);
 }
 
-bool isWholeDumpOfRunningProcess(HANDLE process, HANDLE file)
+bool endedBeforeDumpFinished(bool stillRunning, const std::optional<FILETIME>& exitTime, const FILETIME& dumpFinished)
 {
-    return WaitForSingleObject(process, 0) == WAIT_TIMEOUT && isCompleteMinidumpFile(file, true);
+    return !stillRunning && exitTime && CompareFileTime(&*exitTime, &dumpFinished) < 0;
+}
+
+FILETIME dumpFinishedNow()
+{
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    return now;
+}
+
+bool isWholeDumpOf(HANDLE process, HANDLE file, const FILETIME& dumpFinished)
+{
+    const bool stillRunning = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    std::optional<FILETIME> exitTime;
+    FILETIME created = {};
+    FILETIME exited = {};
+    FILETIME kernel = {};
+    FILETIME user = {};
+    if (!stillRunning && GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        exitTime = exited;
+    }
+    return !endedBeforeDumpFinished(stillRunning, exitTime, dumpFinished) && isCompleteMinidumpFile(file, true);
 }

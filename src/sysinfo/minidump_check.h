@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // Whether a dump file is whole. A dump cut short while it was written (a run that was killed, a
@@ -25,6 +26,15 @@ bool isCompleteMinidumpFile(HANDLE file, bool withMemory);
 bool isCompleteMinidumpFile(const std::wstring& path, bool withMemory);
 
 // True when the dump just written to file (read access) is complete and holds memory, and process
-// still runs: a process that ended while it was dumped leaves a dump that may read as whole but
-// lacks what the process held.
-bool isWholeDumpOfRunningProcess(HANDLE process, HANDLE file);
+// did not end before dumpFinished, the moment the dump writer returned: a process that ended while
+// it was dumped leaves a dump that may read as whole but lacks what the process held, while one
+// that ended afterwards (as a crashed client soon does) leaves a whole dump, which is kept.
+bool isWholeDumpOf(HANDLE process, HANDLE file, const FILETIME& dumpFinished);
+
+// The decision of isWholeDumpOf about the process: it ended before the dump was finished when it
+// no longer runs and its exit time, when known, lies before dumpFinished. An exit time that cannot
+// be read (exitTime empty) shows no such thing.
+bool endedBeforeDumpFinished(bool stillRunning, const std::optional<FILETIME>& exitTime, const FILETIME& dumpFinished);
+
+// The moment a dump writer returned, as the system dates a process's end.
+FILETIME dumpFinishedNow();

@@ -95,7 +95,7 @@ void createDumpFileForProcess(unsigned long processId, const std::wstring& fileP
         std::wostringstream message;
         message << L"Full Memory dump" << L" failed error: 0x" << std::hex << error;
         writeLogLine(message.str());
-    } else if (!(whole = isWholeDumpOfRunningProcess(process.get(), partial.file.get()))) {
+    } else if (!(whole = isWholeDumpOf(process.get(), partial.file.get(), dumpFinishedNow()))) {
         writeLogLine(L"Full Memory dump is not complete and is not used.");
     }
     partial.file.reset();

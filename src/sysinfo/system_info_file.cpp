@@ -1,6 +1,11 @@
 #include "sysinfo/system_info_file.h"
 
+#include <windows.h>
 #include <stdio.h>
+
+#include <vector>
+
+#include "base/scoped_handle.h"
 
 ScopedStdioFile openSystemInfoFile(const std::wstring& path)
 {
@@ -11,30 +16,47 @@ ScopedStdioFile openSystemInfoFile(const std::wstring& path)
     return ScopedStdioFile(file);
 }
 
-void writeSystemInfoText(std::FILE* file, std::wstring_view text)
+bool writeSystemInfoText(std::FILE* file, std::wstring_view text)
 {
     std::string bytes;
     bytes.reserve(text.size());
     for (wchar_t c : text) {
         bytes += c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : '?';
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
-void appendFileBytes(const std::wstring& to, const std::wstring& from)
+bool closeSystemInfoFile(ScopedStdioFile& file)
 {
-    std::FILE* source = nullptr;
-    if (_wfopen_s(&source, from.c_str(), L"rb") != 0) {
-        return;
+    // fclose flushes what the stream still buffers: that write can fail too.
+    return !file || std::fclose(file.release()) == 0;
+}
+
+SideFileCopy appendFileBytes(const std::wstring& to, const std::wstring& from)
+{
+    ScopedFileHandle input(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!input) {
+        return SideFileCopy::Unreadable;
     }
-    ScopedStdioFile input(source);
     std::FILE* target = nullptr;
     if (_wfopen_s(&target, to.c_str(), L"ab") != 0) {
-        return;
+        return SideFileCopy::WriteFailed;
     }
     ScopedStdioFile output(target);
-    char buffer[65536];
-    for (std::size_t read; (read = std::fread(buffer, 1, sizeof(buffer), input.get())) > 0;) {
-        std::fwrite(buffer, 1, read, output.get());
+    std::vector<char> buffer(65536);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(input.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+            closeSystemInfoFile(output);
+            return SideFileCopy::Unreadable;
+        }
+        if (read == 0) {
+            break;
+        }
+        if (std::fwrite(buffer.data(), 1, read, output.get()) != read) {
+            return SideFileCopy::WriteFailed;
+        }
     }
+    return closeSystemInfoFile(output) ? SideFileCopy::Appended : SideFileCopy::WriteFailed;
 }

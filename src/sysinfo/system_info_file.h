@@ -11,9 +11,20 @@
 ScopedStdioFile openSystemInfoFile(const std::wstring& path);
 
 // Writes text as one byte per character (a character above U+00FF, which has no byte of its own,
-// as "?"); the text mode stores each line feed as CR LF.
-void writeSystemInfoText(std::FILE* file, std::wstring_view text);
+// as "?"); the text mode stores each line feed as CR LF. False when not all of it was written.
+bool writeSystemInfoText(std::FILE* file, std::wstring_view text);
 
-// Appends the bytes of the file at from, as they are, to the file at to; nothing when from cannot
-// be read. A program's output is its own: no line end is changed.
-void appendFileBytes(const std::wstring& to, const std::wstring& from);
+// Closes the file; false when what was written did not all reach the disk.
+bool closeSystemInfoFile(ScopedStdioFile& file);
+
+// What became of a side file's bytes.
+enum class SideFileCopy {
+    Appended,   // all its bytes, as far as they reached it, are in the file now
+    Unreadable, // it could not be opened or read: nothing of it is in the file
+    WriteFailed // the file could not take them all
+};
+
+// Appends the bytes of the file at from, as they are, to the file at to. from is a program's
+// output, which the program may still hold open for writing when its time is up: it is opened so
+// that the writer keeps its handle, and what it holds by then goes in. No line end is changed.
+SideFileCopy appendFileBytes(const std::wstring& to, const std::wstring& from);

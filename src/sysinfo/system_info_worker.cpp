@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "base/diagnostic_log.h"
 #include "base/temp_folder.h"
@@ -77,8 +77,9 @@ void waitForSystemInfoThread()
         return;
     }
     writeLogLine(L"Waiting for system info thread to finish.");
+    // The standard output holds the closing line alone.
     if (WaitForSingleObject(workerSlots.thread->getHandle(), INFINITE) == WAIT_FAILED) {
-        std::printf("Error waiting for thread: %d\n", static_cast<int>(GetLastError()));
+        writeLogLine(L"Error waiting for thread: " + std::to_wstring(GetLastError()));
     }
     // The thread object owns its handle and closes it as it goes.
     delete workerSlots.thread;

@@ -8,6 +8,7 @@
 #include "base/diagnostic_log.h"
 #include "base/scoped_com.h"
 #include "base/scoped_registry_key.h"
+#include "base/unwritten_files.h"
 #include "base/test_setting.h"
 #include "platform/lumocoreutils/text.h"
 #include "platform/vosselutils/registry_utils.h"
@@ -105,16 +106,32 @@ void CSystemInfoWriter::writeEnvironmentalVars()
     if (!file) {
         return;
     }
-    writeSystemInfoText(file.get(), L"\n\nEnvironment Variables\n\n");
+    bool ok = writeSystemInfoText(file.get(), L"\n\nEnvironment Variables\n\n");
     wchar_t* block = GetEnvironmentStringsW();
     // Entries such as "=C:=C:\..." are written as they are stored.
-    for (const wchar_t* entry = block; entry && *entry; entry += std::wcslen(entry) + 1) {
-        writeSystemInfoText(file.get(), entry);
-        writeSystemInfoText(file.get(), L"\n");
+    for (const wchar_t* entry = block; ok && entry && *entry; entry += std::wcslen(entry) + 1) {
+        ok = writeSystemInfoText(file.get(), entry) && writeSystemInfoText(file.get(), L"\n");
     }
     if (block) {
         FreeEnvironmentStringsW(block);
     }
+    noteWrite(ok);
+    closeSection(file);
+}
+
+void CSystemInfoWriter::noteWrite(bool ok)
+{
+    if (ok || writeFailed_) {
+        return;
+    }
+    writeFailed_ = true;
+    writeLogLine(L"Failed to write " + path_ + L", it is left out of the report.");
+    noteUnwrittenFile(path_);
+}
+
+void CSystemInfoWriter::closeSection(ScopedStdioFile& file)
+{
+    noteWrite(closeSystemInfoFile(file));
 }
 
 ScopedStdioFile CSystemInfoWriter::openForSection(const wchar_t* section)
@@ -149,7 +166,12 @@ void CSystemInfoWriter::writeCommandOutputs(const std::vector<SystemInfoCommand>
     for (std::size_t i = 0; i < commands.size(); ++i) {
         if (running[i]) {
             const std::wstring output = folder + commands[i].outputName;
-            appendFileBytes(path_, output);
+            // A program still running past its time holds its file open: what it wrote by now goes in.
+            const SideFileCopy copied = appendFileBytes(path_, output);
+            if (copied == SideFileCopy::Unreadable) {
+                writeLogLine(L"Unable to read " + output + L", the output of " + commands[i].commandLine);
+            }
+            noteWrite(copied != SideFileCopy::WriteFailed);
             // Its part is in the description now. Deleted here and not only by the clean-up: a
             // console host that inherited the file from the program (Wine's do) lets go of it a
             // moment after the program ends, and the deletion takes effect only then.
@@ -168,5 +190,6 @@ void CSystemInfoWriter::writeMonitorResolution()
     wchar_t line[128] = {};
     std::swprintf(line, 128, L"\nMonitor Resolution: {Width=%d, Height=%d} DPI: %d\n",
         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), readAppliedDpi());
-    writeSystemInfoText(file.get(), line);
+    noteWrite(writeSystemInfoText(file.get(), line));
+    closeSection(file);
 }

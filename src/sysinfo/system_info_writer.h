@@ -43,12 +43,21 @@ public:
     // The device inventory from WMI; COM must be initialised on the calling thread.
     void writeSystemDevices();
 
+    // Whether every write and close of the file so far succeeded.
+    bool writtenWhole() const { return !writeFailed_; }
+
 private:
     // The file opened for appending; when it cannot be opened, the line "Unable to open " + path
     // + " to write " + section is logged and the owner is empty.
     ScopedStdioFile openForSection(const wchar_t* section);
+    // Notes the outcome of a write or close: the first that fails is logged, and the file, no
+    // longer what it should be, is noted as unwritten, so that the report leaves it out.
+    void noteWrite(bool ok);
+    // Closes a section's file, noting the outcome.
+    void closeSection(ScopedStdioFile& file);
 
     std::wstring path_;
+    bool writeFailed_ = false;
 };
 
 // The DPI the monitor line shows: the text of the user's "AppliedDPI" as a number, else the

@@ -87,10 +87,14 @@ TEST_F(Gatherers, FurtherFoldersInNameOrderWithTheContactsFolderReplacedByTheExp
     const Names walked = namesStartingWith(on, {"Contacts", "Logs", "Lower", "TrailingContacts", "Zeta"});
     const std::string exportName = "Contacts\\vosselAllContacts.xml";
     ASSERT_EQ(walked.size(), 7u);
-    EXPECT_EQ(Names(walked.begin(), walked.begin() + 2), (Names{exportName, exportName}));
+    // One export per contacts folder, each under a name of its own.
+    EXPECT_EQ(Names(walked.begin(), walked.begin() + 2), (Names{exportName, "Contacts\\Exported\\vosselAllContacts.xml"}));
     EXPECT_EQ(std::set<std::string>(walked.begin() + 2, walked.begin() + 4),
         (std::set<std::string>{"Logs\\a.txt", "Logs\\sub\\b.txt"}));
-    EXPECT_EQ(Names(walked.begin() + 4, walked.end()), (Names{exportName, exportName, "Zeta\\z.txt"}));
+    EXPECT_EQ(Names(walked.begin() + 4, walked.end()),
+        (Names{"Contacts\\Exported 2\\vosselAllContacts.xml", "Contacts\\Exported 3\\vosselAllContacts.xml",
+            "Zeta\\z.txt"}));
+    EXPECT_EQ(find(on, "Contacts\\Exported 3\\vosselAllContacts.xml")->bytes, utf16("<contacts><c>Ann</c></contacts>"));
     EXPECT_EQ(find(on, exportName)->bytes, utf16("<contacts><c>Ann</c></contacts>"));
     EXPECT_EQ(find(on, "Logs\\sub\\b.txt")->bytes, "contact logs\\sub\\b.txt");
 

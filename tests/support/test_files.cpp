@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <regex>
 
 #include "base/scoped_find_handle.h"
@@ -105,4 +106,14 @@ std::string utf16Bytes(const std::string& ascii)
 std::string asciiText(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
+}
+
+std::string noiseBytes(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    std::mt19937 random(seed);
+    for (auto& c : bytes) {
+        c = static_cast<char>(random());
+    }
+    return bytes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ bool hasLogLineShape(const std::string& line);
 // The UTF-16 little-endian bytes of ASCII text, without byte-order mark: how the tool writes text
 // it generates into the archive.
 std::string utf16Bytes(const std::string& ascii);
+
+// size bytes that deflate cannot make smaller, the same for the same seed.
+std::string noiseBytes(std::size_t size, unsigned seed);
 
 // The text of a path made of ASCII characters, as the tool writes it into its log lines.
 std::string asciiText(const std::wstring& text);

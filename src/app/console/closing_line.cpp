@@ -68,6 +68,9 @@ std::wstring formatClosingLine(const RunOutcome& outcome, const std::wstring& lo
         details += L"; " + std::to_wstring(outcome.leftOut) + (outcome.leftOut == 1 ? L" entry was" : L" entries were")
             + L" left out, the diagnostic log PRT.txt in it names them";
     }
+    if (!outcome.manifestMissing.empty()) {
+        details += L"; it holds no manifest.json (" + outcome.manifestMissing + L")";
+    }
     if (outcome.certificateSubject.empty()) {
         return L"Report written to " + outcome.outputPath + details;
     }

@@ -38,6 +38,8 @@ struct RunOutcome {
     std::wstring keptReportPath;
     // How much the report was meant to hold and does not; the diagnostic log in it names each.
     std::uint64_t leftOut = 0;
+    // Why the report holds no manifest, when it could not take one; empty when it holds it.
+    std::wstring manifestMissing;
 };
 
 // "another instance of VosselPRT is running in this session" and so on.
@@ -52,4 +54,6 @@ std::wstring formatReportSize(std::uint64_t bytes);
 // without a temporary folder has no log to point to; a report that could not be moved is named
 // where it is kept ("REASON; the report is kept at PATH"). A report that left material out says
 // so after its details: "; N entries were left out, the diagnostic log PRT.txt in it names them".
+// A report without its manifest says that last, since nothing inside it can: "; it holds no
+// manifest.json (REASON)".
 std::wstring formatClosingLine(const RunOutcome& outcome, const std::wstring& logPath);

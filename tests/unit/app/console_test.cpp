@@ -114,6 +114,13 @@ TEST(ClosingLine, SaysWhereTheReportIsOrWhyThereIsNone)
     partial.leftOut = 1;
     EXPECT_EQ(formatClosingLine(partial, L"C:\\T\\PRT.txt"), L"Report written to C:\\r\\report.zip (23 entries, 1.50 MB); "
         L"1 entry was left out, the diagnostic log PRT.txt in it names them");
+    // Nothing inside a report without its manifest can say so: the closing line does.
+    partial.manifestMissing = L"no room";
+    EXPECT_EQ(formatClosingLine(partial, L"C:\\T\\PRT.txt"), L"Report written to C:\\r\\report.zip (23 entries, 1.50 MB); "
+        L"1 entry was left out, the diagnostic log PRT.txt in it names them; it holds no manifest.json (no room)");
+    partial.leftOut = 0;
+    EXPECT_EQ(formatClosingLine(partial, L"C:\\T\\PRT.txt"),
+        L"Report written to C:\\r\\report.zip (23 entries, 1.50 MB); it holds no manifest.json (no room)");
 
     RunOutcome unmoved;
     unmoved.reason = NoReportReason::MoveFailed;

@@ -3,11 +3,11 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "archive/parallel_deflate.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -18,20 +18,10 @@ struct EngineInput {
     bool shrinks; // whether deflate makes it smaller
 };
 
-std::string noise(std::size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    std::mt19937 random(seed);
-    for (auto& c : bytes) {
-        c = static_cast<char>(random());
-    }
-    return bytes;
-}
-
 // Partly text, partly repeated structure and partly noise, as logs and dumps are.
 std::string mixed(std::size_t size)
 {
-    std::string bytes = noise(size, static_cast<unsigned>(size));
+    std::string bytes = noiseBytes(size, static_cast<unsigned>(size));
     for (std::size_t i = 0; i < size; ++i) {
         const std::size_t stretch = (i / 40000) % 3;
         if (stretch == 0) {
@@ -52,7 +42,7 @@ std::vector<EngineInput> engineInputs()
         {"exactly one piece", mixed(piece), true},
         {"one piece and a byte", mixed(piece + 1), true},
         {"many pieces", mixed(7 * piece + 4321), true},
-        {"incompressible", noise(3 * piece + 17, 5), false},
+        {"incompressible", noiseBytes(3 * piece + 17, 5), false},
         {"highly repetitive", std::string(5 * piece + 3, 'z'), true},
     };
 }

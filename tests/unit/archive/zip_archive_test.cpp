@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -367,6 +368,47 @@ TEST_F(ArchiveWriterThreads, CompressesAsWellAsOneStreamAtTheDefaultLevel)
     EXPECT_EQ(finishAndRead().size(), 2u);
 }
 
+// A read that fails part-way through a file (the test hook makes it fail at an offset, as a bad
+// sector would) leaves no entry behind: neither the bytes before the failure nor a name.
+TEST_F(ArchiveWriter, AFileWhoseReadFailsPartWayLeavesNoEntry)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const wchar_t* failsAt;
+    };
+    const std::vector<Case> cases = {
+        {"deflated, failing after 2 MiB", std::string(3355000, 'v'), L"2097152"},
+        {"stored, failing after 2 MiB", noiseBytes(3355000, 5), L"2097152"},
+        {"short, failing at its first read", std::string(244000, 's'), L"0"},
+    };
+    const std::wstring before = file(L"before.txt", "before");
+    const std::wstring after = file(L"after.txt", "after");
+    SetEnvironmentVariableW(L"VOSSEL_PRT_TEST_FAILING_READ", L"vossel.log");
+    std::vector<std::wstring> paths;
+    archive_.addFileToArchive(before);
+    for (const Case& c : cases) {
+        SetEnvironmentVariableW(L"VOSSEL_PRT_TEST_FAILING_READ_AT", c.failsAt);
+        const std::wstring folder = temp_.path() + std::wstring(c.failsAt) + std::to_wstring(paths.size()) + L"\\";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        paths.push_back(folder + L"vossel.log");
+        ASSERT_TRUE(writeFileBytes(paths.back(), c.bytes));
+        const ZipEntryResult result = archive_.addFileToArchive(paths.back());
+        EXPECT_EQ(result.outcome, ZipEntryOutcome::ReadFailed) << c.what;
+    }
+    SetEnvironmentVariableW(L"VOSSEL_PRT_TEST_FAILING_READ", nullptr);
+    SetEnvironmentVariableW(L"VOSSEL_PRT_TEST_FAILING_READ_AT", nullptr);
+    EXPECT_TRUE(archive_.addFileToArchive(after).added());
+
+    const auto entries = finishAndRead();
+    ASSERT_EQ(entryNames(entries), (std::vector<std::string>{"before.txt", "after.txt"}));
+    EXPECT_EQ(entries[1].bytes, "after");
+    const Messages lines = newLogLines();
+    for (const auto& path : paths) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Failed to read from " + narrow(path)), lines.end()) << narrow(path);
+    }
+}
+
 // A stream capped far below what one entry needs: that entry is left out, the rest stays whole.
 class ArchiveWriterOutOfRoom : public ::testing::Test {
 protected:
@@ -421,6 +463,32 @@ TEST_F(ArchiveWriterOutOfRoom, AnEntryThatDoesNotFitIsLeftOutWithOneLogLine)
             "Not enough memory to add " + narrowPath(dump) + " to the zip stream.",
             "Adding copy.bin from memory to zip stream.", "Not enough memory to add copy.bin to the zip stream.",
             "Adding " + narrowPath(last) + " to zip stream."}));
+}
+
+// Room kept for an entry still to come (the manifest) is room no entry before it may take: one that
+// would is left out as one that does not fit, and the entry the room was kept for goes in.
+TEST_F(ArchiveWriterOutOfRoom, RoomKeptForALaterEntryStaysFree)
+{
+    const std::string noise = noiseBytes(18 * 1024 * 1024, 7);
+    const auto add = [](CZipArchive& archive, const std::string& bytes, std::size_t size, const wchar_t* name) {
+        return archive.addMemoryToArchive(bytes.data(), static_cast<std::uint32_t>(size), name, L"").outcome;
+    };
+    constexpr std::size_t kMiB = 1024 * 1024;
+    CZipArchive archive;
+    ASSERT_TRUE(archive.beginArchive());
+    archive.keepRoomForEntry("last.bin", 3 * kMiB);
+    EXPECT_EQ(add(archive, noise, 18 * kMiB, L"first.bin"), ZipEntryOutcome::Added);
+    // 18 + 4 MiB would fit in the 24 MiB; with the 3 MiB kept it does not.
+    EXPECT_EQ(add(archive, noise, 4 * kMiB, L"second.bin"), ZipEntryOutcome::NoRoom);
+    EXPECT_EQ(add(archive, noise, 1024, L"small.bin"), ZipEntryOutcome::Added);
+    archive.releaseKeptRoom();
+    EXPECT_EQ(add(archive, noise, 3 * kMiB, L"last.bin"), ZipEntryOutcome::Added);
+    archive.finishArchive();
+    const std::wstring path = temp_.path() + L"report.zip";
+    ASSERT_TRUE(archive.writeArchiveFile(path));
+    const auto entries = readZipArchive(path);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(entryNames(*entries), (std::vector<std::string>{"first.bin", "small.bin", "last.bin"}));
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "report/password_scrubbing.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "report/config_text.h"
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
@@ -124,7 +127,28 @@ TEST(PasswordScrubbing, FilesAreReadByteForCharacterWithCrLfAsLf)
     const std::wstring path = temp.path() + L"vossel.properties";
     ASSERT_TRUE(writeFileBytes(path, "user=j\xf6\r\npassword=s3cret\r\nlone\rcr\r\n"));
     EXPECT_EQ(hidePasswordsInFile(path), L"user=j\u00f6\npassword: ********\nlone\rcr\n");
-    EXPECT_EQ(hidePasswordsInFile(temp.path() + L"missing.properties"), L"");
+}
+
+// A file that cannot be read gives no text at all, never an empty one that would pass for a file
+// without settings.
+TEST(PasswordScrubbing, AFileThatCannotBeReadGivesNoText)
+{
+    ScopedTempFolder temp;
+    LeftOutReason why = LeftOutReason::NoRoom;
+    EXPECT_EQ(hidePasswordsInFile(temp.path() + L"missing.properties", nullptr, &why), std::nullopt);
+    EXPECT_EQ(why, LeftOutReason::CouldNotBeRead);
+
+    const std::wstring held = temp.path() + L"held.properties";
+    ASSERT_TRUE(writeFileBytes(held, "password=s3cret\r\n"));
+    {
+        ScopedFileHandle holder(CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder.isValid());
+        why = LeftOutReason::NoRoom;
+        EXPECT_EQ(hidePasswordsInFile(held, nullptr, &why), std::nullopt);
+        EXPECT_EQ(why, LeftOutReason::CouldNotBeRead);
+    }
+    EXPECT_EQ(hidePasswordsInFile(held), L"password: ********\n");
 }
 
 // Generated configuration files: whatever surrounds them, no password survives.

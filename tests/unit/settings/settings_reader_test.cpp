@@ -123,6 +123,17 @@ TEST_F(SettingsReader, FurtherPathsSectionIsReadWholeAndDriveRootsAreRefused)
     // The refusal lines are checked end to end: this program's log path was fixed by an earlier
     // test's temporary folder.
     EXPECT_EQ(CApReportIni::getAdditionalPrtPaths(), expected);
+    // Kept for the report's list of what it left out, in the order of their names.
+    const auto refused = CApReportIni::getRefusedPrtPaths();
+    ASSERT_EQ(refused.size(), 3u);
+    EXPECT_EQ(refused[0].name, L"DriveRoot");
+    EXPECT_EQ(refused[0].path, L"D:\\");
+    EXPECT_EQ(refused[1].path, L"\\\\server\\share\\");
+    EXPECT_EQ(refused[2].name, L"WholeDrive");
+    EXPECT_EQ(refused[2].path, L"C:");
+    for (const auto& path : refused) {
+        EXPECT_EQ(path.why, RefusedPrtPath::Why::WholeDrive);
+    }
 }
 
 TEST_F(SettingsReader, SectionThatDoesNotFitEndsInACutLine)

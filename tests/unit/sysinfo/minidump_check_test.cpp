@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,36 @@ TEST(MinidumpCheck, FilesAreReadWhereTheyLie)
     ASSERT_TRUE(writeFileBytes(path, dump.substr(0, 4 * 1024 * 1024)));
     EXPECT_FALSE(isCompleteMinidumpFile(path, false));
     EXPECT_FALSE(isCompleteMinidumpFile(folder.path() + L"missing.dmp", false));
+}
+
+// A dump is thrown away only when its process ended before the dump writer returned; a process
+// that ends afterwards (a crashed client soon does) leaves a whole dump, which is kept.
+TEST(MinidumpCheck, OnlyAProcessThatEndedBeforeTheDumpWasFinishedSpoilsIt)
+{
+    const auto at = [](std::uint64_t ticks) {
+        FILETIME time = {};
+        time.dwLowDateTime = static_cast<DWORD>(ticks);
+        time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+        return time;
+    };
+    const FILETIME finished = at(0x01DA000000000000ull);
+    struct Case {
+        const char* name;
+        bool stillRunning;
+        std::optional<FILETIME> exitTime;
+        bool endedBefore;
+    };
+    const std::vector<Case> cases = {
+        {"still running", true, std::nullopt, false},
+        {"ended after the dump", false, at(0x01DA000000000001ull), false},
+        {"ended the moment the dump was finished", false, finished, false},
+        {"ended while it was dumped", false, at(0x01D9FFFFFFFFFFFFull), true},
+        {"ended a day before", false, at(0x01DA000000000000ull - 864000000000ull), true},
+        {"ended, its exit time unknown", false, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(endedBeforeDumpFinished(c.stillRunning, c.exitTime, finished), c.endedBefore) << c.name;
+    }
 }
 
 } // namespace

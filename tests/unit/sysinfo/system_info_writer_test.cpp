@@ -15,6 +15,7 @@
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
+#include "sysinfo/system_info_file.h"
 #include "sysinfo/system_info_worker.h"
 
 namespace {
@@ -167,6 +168,31 @@ TEST(SystemInfoWriter, CommandsRunSideBySideAndTheirOutputsLandInTheirOrder)
     ASSERT_NE(first, messages.end());
     EXPECT_EQ(std::vector<std::string>(first, std::min(first + 3, messages.end())),
         (std::vector<std::string>{"first command", "second command", "third command"}));
+}
+
+// A program still running at its deadline holds its output file open for writing: what it wrote
+// by then is read all the same, and the program keeps its handle and may go on writing.
+TEST(SystemInfoWriter, ASideFileIsReadWhileItsWriterStillHoldsIt)
+{
+    ScopedTempFolder folder;
+    const std::wstring path = folder.path() + L"SystemInfo.txt";
+    const std::wstring side = folder.path() + L"SystemInfo-systeminfo.txt";
+    ASSERT_TRUE(writeFileBytes(path, "before\r\n"));
+    // As the program's inherited handle is made: writing, sharing reading and deletion only.
+    ScopedFileHandle writer(CreateFileW(side.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(writer.isValid());
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(writer.get(), "Host Name: PC\r\n", 15, &written, nullptr));
+
+    EXPECT_EQ(appendFileBytes(path, side), SideFileCopy::Appended);
+    EXPECT_EQ(readFileBytes(path), "before\r\nHost Name: PC\r\n");
+    // Still the program's to write, and still deletable by the run.
+    EXPECT_TRUE(WriteFile(writer.get(), "more", 4, &written, nullptr));
+    EXPECT_TRUE(DeleteFileW(side.c_str()));
+
+    EXPECT_EQ(appendFileBytes(path, folder.path() + L"never-written.txt"), SideFileCopy::Unreadable);
+    EXPECT_EQ(readFileBytes(path), "before\r\nHost Name: PC\r\n");
 }
 
 TEST(SystemInfoWriter, CommandOutputsLieBesideTheFileUnderTheirOwnNames)
