@@ -79,7 +79,11 @@ void CClientLogErrors::addLine(const std::string& log, std::string_view line)
             perPeriod_ = widened(perPeriod_, periodLength_);
         }
     }
-    newest_[{time, order_++}] = LogErrorLine{time, log, printable(line.substr(0, kLongestShownLine))};
+    std::pair<std::string, std::size_t> key{time, order_++};
+    if (newest_.size() == kKeptLines && key < newest_.begin()->first) {
+        return; // older than every line kept
+    }
+    newest_.emplace(std::move(key), LogErrorLine{time, log, std::string(line.substr(0, kLongestShownLine))});
     if (newest_.size() > kKeptLines) {
         newest_.erase(newest_.begin());
     }
@@ -89,7 +93,7 @@ std::vector<LogErrorLine> CClientLogErrors::newest() const
 {
     std::vector<LogErrorLine> lines;
     for (const auto& [key, line] : newest_) {
-        lines.push_back(line);
+        lines.push_back({line.time, line.log, printable(line.text)});
     }
     return lines;
 }

@@ -35,7 +35,7 @@ public:
 private:
     std::size_t total_ = 0;
     std::size_t order_ = 0;
-    // Ordered by time, then by arrival.
+    // Ordered by time, then by arrival; the text is made printable when asked for.
     std::map<std::pair<std::string, std::size_t>, LogErrorLine> newest_;
     // Counts per period, whose keys are the first periodLength_ characters of the time.
     std::map<std::string, std::size_t> perPeriod_;

@@ -118,23 +118,23 @@ bool CTextLineSplitter::endLine()
     if (!cut_ && !line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    std::string text;
-    if (encoding_ == Encoding::utf16) {
-        text = std::string(line);
-    } else {
-        // A line cut in the middle of a character is read up to that character.
-        std::u32string ignored;
+    if (encoding_ == Encoding::bytes && !isUtf8(line)) {
+        // A line cut in the middle of a character is read up to that character; any other line
+        // that is not UTF-8 is one byte per character.
         std::string_view whole = line;
-        for (int trimmed = 0; cut_ && trimmed < 3 && !whole.empty() && !decodeUtf8(whole, ignored); ++trimmed) {
+        for (int trimmed = 0; cut_ && trimmed < 3 && !whole.empty() && !isUtf8(whole); ++trimmed) {
             whole.remove_suffix(1);
         }
-        text = bytesAsText(decodeUtf8(whole, ignored) ? whole : line);
+        if (isUtf8(whole)) {
+            line = whole;
+        } else {
+            converted_ = bytesAsText(line);
+            line = converted_;
+        }
     }
+    stopped_ = !onLine_(line);
     line_.clear();
     cut_ = false;
-    if (!onLine_(text)) {
-        stopped_ = true;
-    }
     return !stopped_;
 }
 

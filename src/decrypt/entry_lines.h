@@ -39,6 +39,7 @@ private:
     Encoding encoding_ = Encoding::undecided;
     std::string start_; // the first bytes, until the encoding is decided
     std::string line_;
+    std::string converted_; // a line read one byte per character
     bool cut_ = false;
     bool stopped_ = false;
     int pendingByte_ = -1;      // half a UTF-16 unit

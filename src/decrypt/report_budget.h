@@ -12,13 +12,14 @@
 //
 // - Memory: what the companion keeps of a report (its entry list, what a verb learns of each
 //   entry, a dump's modules and their names) is at most kHeldBytes; everything else streams
-//   through pieces of at most 1 MiB.
+//   through pieces of at most 1 MiB, so that the process stays under kPeakBytes in all.
 // - Inflating: the bytes inflated from the report's entries, restarts of a dump's reader included,
 //   are at most twice what its entries declare plus kInflatedFloor. Every verb reads an entry
 //   once; only a dump's reader goes back, and that is bounded here.
 class CReportBudget {
 public:
-    static constexpr std::uint64_t kHeldBytes = 256ull << 20;
+    static constexpr std::uint64_t kPeakBytes = 256ull << 20;
+    static constexpr std::uint64_t kHeldBytes = 192ull << 20;
     static constexpr std::uint64_t kInflatedFloor = 256ull << 20;
 
     // An archive of the report declares that many bytes in its entries (called once per archive:

@@ -362,6 +362,15 @@ ManifestLimits manifestLimitsFor(std::size_t reportEntries)
     return limits;
 }
 
+std::string manifestSizeProblem(const ManifestLimits& limits, std::uint64_t declaredBytes)
+{
+    if (declaredBytes <= limits.mostBytes) {
+        return {};
+    }
+    return "it declares " + std::to_string(declaredBytes) + " bytes, more than the " + std::to_string(limits.mostBytes)
+        + " a manifest of a report this size has";
+}
+
 bool readManifestEntry(CZipReader& archive, std::size_t index, ReportManifest& manifest,
     const std::function<void(ManifestEntry&&)>& onEntry, std::string& error)
 {
@@ -370,10 +379,9 @@ bool readManifestEntry(CZipReader& archive, std::size_t index, ReportManifest& m
         error = "it is not in the report";
         return false;
     }
-    if (archive.entries()[index].size > limits.mostBytes) {
+    error = manifestSizeProblem(limits, archive.entries()[index].size);
+    if (!error.empty()) {
         manifest = ReportManifest{};
-        error = "it declares " + std::to_string(archive.entries()[index].size) + " bytes, more than the "
-            + std::to_string(limits.mostBytes) + " a manifest of a report this size has";
         return false;
     }
     if (!archive.startReading(index)) {

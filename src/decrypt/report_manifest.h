@@ -61,6 +61,8 @@ struct ManifestLimits {
     static constexpr std::size_t kLongestToken = 1 << 20;
 };
 ManifestLimits manifestLimitsFor(std::size_t reportEntries);
+// Why a manifest entry that declares that many bytes is none, or empty when it may be one.
+std::string manifestSizeProblem(const ManifestLimits& limits, std::uint64_t declaredBytes);
 
 // Reads the manifest entry of the archive as it inflates, without building a tree of it: the
 // header, options, left-out files and stages go into manifest, and each item of "entries" to

@@ -98,9 +98,17 @@ ReportVerification verifyReport(CZipReader& archive, CReportBudget* budget)
     const CNameIndex names(entries);
     names.forEachRepeat([&](std::size_t index) { read[index].repeated = true; });
     const std::size_t manifestIndex = archive.find(kManifestEntryName);
+    const ManifestLimits limits = manifestLimitsFor(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (read[i].repeated) {
             result.add(quotedName(entries[i].name) + " is in the report more than once");
+        }
+        const std::string tooLarge = i == manifestIndex ? manifestSizeProblem(limits, entries[i].size) : std::string();
+        if (!tooLarge.empty()) {
+            // No manifest is that large: it is not read at all, not even to check it.
+            result.hasManifest = true;
+            result.add(std::string(kManifestEntryName) + " is not a manifest: " + tooLarge);
+            continue;
         }
         CSha256 sha;
         const EntryRead outcome = archive.read(i, [&](const char* data, std::size_t count) {

@@ -58,6 +58,23 @@ bool decodeUtf8(std::string_view text, std::u32string& codePoints)
     return true;
 }
 
+bool isUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const std::size_t length = decodeOne(text, at, codePoint);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 std::string encodeUtf8(char32_t c)
 {
     std::string out;
@@ -94,8 +111,7 @@ bool looksLikeUtf16(std::string_view bytes)
 
 std::string bytesAsText(std::string_view bytes)
 {
-    std::u32string ignored;
-    if (decodeUtf8(bytes, ignored)) {
+    if (isUtf8(bytes)) {
         return std::string(bytes);
     }
     std::string out;

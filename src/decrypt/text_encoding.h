@@ -9,6 +9,7 @@
 // The code points of strictly valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF);
 // false for anything else.
 bool decodeUtf8(std::string_view text, std::u32string& codePoints);
+bool isUtf8(std::string_view text);
 std::string encodeUtf8(char32_t codePoint);
 
 // The text of an entry: UTF-16 little-endian after its byte-order mark (the tool's comment,

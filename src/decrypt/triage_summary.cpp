@@ -1,6 +1,7 @@
 #include "decrypt/triage_summary.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "decrypt/entry_lines.h"
@@ -154,13 +155,17 @@ void readClientLogs(CZipReader& archive, TriageSummary& summary)
         }
         std::string partial;
         archive.read(i, [&](const char* data, std::size_t count) {
-            for (std::size_t at = 0; at < count; ++at) {
-                if (data[at] == '\n') {
-                    errors.addLine(name, partial);
-                    partial.clear();
-                } else if (partial.size() < kLongestLogLine) {
-                    partial += data[at];
+            while (count > 0) {
+                const auto* end = static_cast<const char*>(std::memchr(data, '\n', count));
+                const std::size_t length = end ? static_cast<std::size_t>(end - data) : count;
+                partial.append(data, std::min(length, kLongestLogLine - std::min(kLongestLogLine, partial.size())));
+                if (!end) {
+                    break;
                 }
+                errors.addLine(name, partial);
+                partial.clear();
+                data += length + 1;
+                count -= length + 1;
             }
             return true;
         });
