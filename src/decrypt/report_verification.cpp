@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <map>
 
 #include "decrypt/entry_digest.h"
@@ -15,7 +14,7 @@ struct ReadEntry {
     std::uint64_t size = 0;
     std::uint32_t crc32 = 0;
     std::uint32_t listed = 0; // times the manifest lists its name (kept on the first of a name)
-    std::array<char, 64> sha256 = {};
+    std::array<unsigned char, 32> sha256 = {};
     bool ok = false;
     bool repeated = false; // an earlier entry has its name
 };
@@ -72,7 +71,7 @@ void compareEntry(const ManifestEntry& expected, const ReadEntry& entry, ReportV
         result.add(quotedName(expected.name) + ": the manifest's CRC-32 " + printable(expected.crc32)
             + " differs from the entry's " + crcHex(entry.crc32));
     }
-    if (expected.sha256 != std::string(entry.sha256.data(), entry.sha256.size())) {
+    if (expected.sha256 != hexOf(entry.sha256.data(), entry.sha256.size())) {
         result.add(quotedName(expected.name) + ": its SHA-256 differs from the manifest's");
     }
 }
@@ -121,11 +120,10 @@ ReportVerification verifyReport(CZipReader& archive, CReportBudget* budget)
         if (!outcome.ok) {
             result.add(quotedName(entries[i].name) + " cannot be read whole: " + outcome.problem);
         }
-        const std::string hex = sha.hex();
         read[i].ok = outcome.ok;
         read[i].size = outcome.bytes;
         read[i].crc32 = outcome.crc32;
-        std::memcpy(read[i].sha256.data(), hex.data(), std::min(hex.size(), read[i].sha256.size()));
+        read[i].sha256 = sha.digest(); // 32 bytes, not 64 hex digits: a million entries keep 56 MB
         if (entries[i].name == kManifestEntryName) {
             result.hasManifest = true;
         } else {

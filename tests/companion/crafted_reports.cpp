@@ -286,16 +286,18 @@ std::vector<CraftedCase> craftedCases()
         run.outputs = {"out.zip"};
         return run;
     }, 0, "wrote ", 0, 48u << 20});
-    // 8. 100 central records sharing one local entry of 100 MB.
+    // 8. 100 central records sharing one local entry of 100 MB (10 for extract, which wrote each).
     for (const char* verb : {"summary", "verify", "extract"}) {
-        cases.push_back({std::string("100 records sharing one entry of 100 MB, ") + verb, [verb](const fs::path& folder) {
+        const bool extract = verb == std::string("extract");
+        cases.push_back({std::string(extract ? "10" : "100") + " records sharing one entry of 100 MB, " + verb,
+            [verb, extract](const fs::path& folder) {
             const FixtureEntry big = repeatedEntry("fulldump.dmp", {"", std::string(4096, '\0'), 25600, ""});
             CZipAssembler zip;
             const std::uint64_t at = zip.addLocal(big.name, big.deflated, 8, big.crc32, big.size);
-            addCentralRecords(zip, at, big.crc32, big.deflated.size(), big.size, 8, 100, "copy%03u.dmp");
+            addCentralRecords(zip, at, big.crc32, big.deflated.size(), big.size, 8, extract ? 10 : 100, "copy%03u.dmp");
             writeBytes(folder / "report.zip", zip.finish());
             std::vector<std::string> arguments = {verb, text(folder / "report.zip")};
-            if (verb == std::string("extract")) {
+            if (extract) {
                 arguments.push_back(text(folder / "out"));
             }
             return CraftedRun{arguments, {}};
