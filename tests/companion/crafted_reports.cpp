@@ -291,7 +291,9 @@ std::vector<CraftedCase> craftedCases()
         const bool extract = verb == std::string("extract");
         cases.push_back({std::string(extract ? "10" : "100") + " records sharing one entry of 100 MB, " + verb,
             [verb, extract](const fs::path& folder) {
-            const FixtureEntry big = repeatedEntry("fulldump.dmp", {"", std::string(4096, '\0'), 25600, ""});
+            // The local name is the first record's, as long as every other's: a reader that only
+            // compares lengths takes each record for its own entry.
+            const FixtureEntry big = repeatedEntry("copy000.dmp", {"", std::string(4096, '\0'), 25600, ""});
             CZipAssembler zip;
             const std::uint64_t at = zip.addLocal(big.name, big.deflated, 8, big.crc32, big.size);
             addCentralRecords(zip, at, big.crc32, big.deflated.size(), big.size, 8, extract ? 10 : 100, "copy%03u.dmp");
