@@ -5,6 +5,8 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_library(PRT_MINIZIP NAMES minizip REQUIRED)
 find_path(PRT_MINIZIP_INCLUDE NAMES minizip/unzip.h REQUIRED)
 
+add_library(prt::zlib INTERFACE IMPORTED)
+set_target_properties(prt::zlib PROPERTIES INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 add_library(prt::minizip INTERFACE IMPORTED)
 set_target_properties(prt::minizip PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${PRT_MINIZIP_INCLUDE}

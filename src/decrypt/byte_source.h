@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 // Bytes that can be read at any offset: a report file, an archive held in memory, one entry of an
@@ -24,4 +25,22 @@ public:
 
 private:
     std::string_view bytes_;
+};
+
+// Small reads of another source served from a window read ahead, so that walking many small
+// records (local headers, short entries) costs one read of the file per window, not one per
+// record. Reads of a window or more go straight through. The other source must outlive it.
+class CReadAheadSource final : public CByteSource {
+public:
+    static constexpr std::size_t kWindowBytes = 64 * 1024;
+
+    explicit CReadAheadSource(CByteSource& source) : source_(source) {}
+    std::uint64_t size() const override { return source_.size(); }
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+
+private:
+    CByteSource& source_;
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowBytes_ = 0;
+    std::unique_ptr<char[]> window_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "decrypt/text_encoding.h"
 
@@ -22,6 +23,28 @@ bool hasTimeShape(std::string_view line)
         }
     }
     return true;
+}
+
+// The lengths of a minute "YYYY-MM-DD hh:mm", an hour, a day, a month and a year, widest last.
+constexpr std::size_t kPeriodLengths[] = {16, 13, 10, 7, 4};
+
+std::size_t widerPeriod(std::size_t length)
+{
+    for (std::size_t i = 0; i + 1 < std::size(kPeriodLengths); ++i) {
+        if (kPeriodLengths[i] == length) {
+            return kPeriodLengths[i + 1];
+        }
+    }
+    return length;
+}
+
+std::map<std::string, std::size_t> widened(const std::map<std::string, std::size_t>& periods, std::size_t length)
+{
+    std::map<std::string, std::size_t> wider;
+    for (const auto& [period, count] : periods) {
+        wider[period.substr(0, length)] += count;
+    }
+    return wider;
 }
 
 bool isErrorLine(std::string_view line)
@@ -49,9 +72,18 @@ void CClientLogErrors::addLine(const std::string& log, std::string_view line)
     ++total_;
     const std::string time = hasTimeShape(line) ? std::string(line.substr(0, 19)) : std::string();
     if (!time.empty()) {
-        ++perMinute_[time.substr(0, 16)];
+        ++perPeriod_[time.substr(0, periodLength_)];
+        // Years are four digits, so the widest periods are bounded whatever the log holds.
+        if (perPeriod_.size() > kMostHeldPeriods && widerPeriod(periodLength_) != periodLength_) {
+            periodLength_ = widerPeriod(periodLength_);
+            perPeriod_ = widened(perPeriod_, periodLength_);
+        }
     }
-    newest_[{time, order_++}] = LogErrorLine{time, log, printable(line.substr(0, kLongestShownLine))};
+    std::pair<std::string, std::size_t> key{time, order_++};
+    if (newest_.size() == kKeptLines && key < newest_.begin()->first) {
+        return; // older than every line kept
+    }
+    newest_.emplace(std::move(key), LogErrorLine{time, log, std::string(line.substr(0, kLongestShownLine))});
     if (newest_.size() > kKeptLines) {
         newest_.erase(newest_.begin());
     }
@@ -61,19 +93,31 @@ std::vector<LogErrorLine> CClientLogErrors::newest() const
 {
     std::vector<LogErrorLine> lines;
     for (const auto& [key, line] : newest_) {
-        lines.push_back(line);
+        lines.push_back({line.time, line.log, printable(line.text)});
     }
     return lines;
 }
 
 std::vector<std::pair<std::string, std::size_t>> CClientLogErrors::overTime() const
 {
-    std::map<std::string, std::size_t> perHour;
-    for (const auto& [minute, count] : perMinute_) {
-        perHour[minute.substr(0, 13)] += count;
+    std::size_t length = periodLength_;
+    std::map<std::string, std::size_t> periods = perPeriod_;
+    if (length == kPeriodLengths[0]) {
+        std::map<std::string, std::size_t> hours = widened(periods, kPeriodLengths[1]);
+        if (hours.size() > 1) {
+            periods = std::move(hours);
+            length = kPeriodLengths[1];
+        }
     }
-    const auto& chosen = perHour.size() > 1 ? perHour : perMinute_;
-    return {chosen.begin(), chosen.end()};
+    while (periods.size() > kMostShownPeriods && widerPeriod(length) != length) {
+        length = widerPeriod(length);
+        periods = widened(periods, length);
+    }
+    std::vector<std::pair<std::string, std::size_t>> shown(periods.begin(), periods.end());
+    if (shown.size() > kMostShownPeriods) {
+        shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(kMostShownPeriods));
+    }
+    return shown;
 }
 
 bool isClientLogName(const std::string& entryName)

@@ -54,34 +54,51 @@ int decryptCommand(const std::vector<std::string>& arguments, std::ostream& out,
     if (!file) {
         return failWith(err, "cannot read the report " + arguments[0]);
     }
+    CReportBudget budget;
     CZipReader archive;
     std::string why;
-    if (!archive.open(*file, why)) {
+    if (!archive.open(*file, why, &budget)) {
         return failWith(err, "the report is not a readable zip archive: " + why + "; nothing was written");
+    }
+    if (!isEncryptedReport(archive)) {
+        return failWith(err, "the report does not hold the two entries NAME.enc and NAME.esk of an encrypted report;"
+            " nothing was written");
     }
     WipedBytes key(0);
     if (!readPrivateKey(pathFromUtf8(arguments[1]), key)) {
         return failWith(err, "cannot read the private key " + arguments[1]);
     }
-    const DecryptedReport decrypted =
-        decryptReport(archive, std::string_view(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()));
-    if (!decrypted.ok) {
-        return failWith(err, decrypted.error + "; nothing was written");
-    }
     std::filesystem::path output;
     const bool named = arguments.size() == 3;
+    const std::string& sealedName = archive.entries()[0].name;
     if (named) {
         output = pathFromUtf8(arguments[2]);
         if (isSameFile(output, report) || isSameFile(output, pathFromUtf8(arguments[1]))) {
             return failWith(err, "OUTPUT is the encrypted report or the key itself; choose another name. Nothing was written");
         }
-    } else if (const auto chosen = defaultOutput(report, decrypted.name, why)) {
+    } else if (const auto chosen = defaultOutput(report, sealedName.substr(0, sealedName.size() - 4), why)) {
         output = *chosen;
     } else {
         return failWith(err, why);
     }
-    // A file the user named is replaced once the report is whole; a name of the report's own never is.
-    if (!writeOutputFile(output, decrypted.plainZip.data(), decrypted.plainZip.size(), named)) {
+    // Deciphered straight into the output's file under a fresh name beside it, which takes the
+    // output's name only once the tag verifies and the bytes form a zip archive: a file the user
+    // named is replaced then, a name of the report's own never replaces anything.
+    const auto plain = COutputFile::begin(output, named);
+    if (!plain) {
+        return failWith(err, "cannot write " + utf8OfPath(output) + "; nothing was written");
+    }
+    const DecryptedReport decrypted =
+        decryptReport(archive, std::string_view(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()),
+            plain->written());
+    if (!decrypted.ok) {
+        return failWith(err, decrypted.error + "; nothing was written");
+    }
+    CZipReader plainArchive;
+    if (!plainArchive.open(plain->written(), why, &budget)) {
+        return failWith(err, "the decrypted report is not a zip archive (" + why + "); nothing was written");
+    }
+    if (!plain->finish()) {
         return failWith(err, "cannot write " + utf8OfPath(output) + "; nothing was written");
     }
     out << "VosselPRTDecrypt: wrote " << utf8OfPath(output) << "\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,5 +16,21 @@ struct ProcessObjectCounts {
     long long user = -1;
 };
 
-// The processes, the largest GDI count first.
+// Fed the log's lines one by one; keeps the first kMostProcesses processes and counts the rest.
+class CProcessObjectCountsReader {
+public:
+    static constexpr std::size_t kMostProcesses = 32;
+
+    void addLine(std::string_view line);
+    // The processes kept, the largest GDI count first.
+    std::vector<ProcessObjectCounts> processes() const;
+    std::size_t notKept() const { return notKept_; }
+
+private:
+    std::vector<ProcessObjectCounts> processes_;
+    std::size_t notKept_ = 0;
+    bool lastKept_ = false; // the counts that follow belong to a process kept
+};
+
+// The same over the whole log.
 std::vector<ProcessObjectCounts> readProcessObjectCounts(std::string_view diagnosticLog);

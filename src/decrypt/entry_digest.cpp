@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/scoped_openssl.h"
@@ -23,21 +24,37 @@ void CSha256::add(const char* data, std::size_t count)
     state_->ok = state_->ok && EVP_DigestUpdate(state_->context.get(), data, count) == 1;
 }
 
-std::string CSha256::hex()
+std::array<unsigned char, 32> CSha256::digest()
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
+    std::array<unsigned char, 32> digest = {};
+    unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!state_->ok || EVP_DigestFinal_ex(state_->context.get(), digest, &length) != 1) {
-        return {};
+    if (state_->ok && EVP_DigestFinal_ex(state_->context.get(), out, &length) == 1 && length == digest.size()) {
+        std::copy(out, out + length, digest.begin());
     }
     state_->ok = false;
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        char pair[3];
-        std::snprintf(pair, sizeof(pair), "%02x", digest[i]);
-        text += pair;
+    return digest;
+}
+
+std::string CSha256::hex()
+{
+    if (!state_->ok) {
+        return {};
     }
-    return text;
+    const std::array<unsigned char, 32> bytes = digest();
+    return hexOf(bytes.data(), bytes.size());
+}
+
+std::string hexOf(const unsigned char* bytes, std::size_t count)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 0xF];
+    }
+    return hex;
 }
 
 std::string crcHex(unsigned long crc)

@@ -79,7 +79,7 @@ int extractCommand(const std::vector<std::string>& arguments, std::ostream& out,
     std::size_t written = 0;
     std::size_t files = 0;
     bool allWritten = true;
-    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+    for (std::size_t i = 0; i < archive.entries().size() && !report.budget().exceeded(); ++i) {
         const std::string& name = archive.entries()[i].name;
         bool folder = false;
         const std::vector<std::string> components = safeComponents(name, folder);
@@ -117,6 +117,10 @@ int extractCommand(const std::vector<std::string>& arguments, std::ostream& out,
             continue;
         }
         ++written;
+    }
+    if (report.budget().exceeded()) {
+        return failWith(err, report.budget().exceededLine() + "; " + std::to_string(written)
+            + " files were written before, each of them whole");
     }
     out << "VosselPRTDecrypt: wrote " << written << " of " << files << " files into " << split.words.back() << "\n";
     return allWritten ? kExitDone : kExitFailed;

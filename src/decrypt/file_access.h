@@ -20,29 +20,45 @@ bool isSameFile(const std::filesystem::path& one, const std::filesystem::path& o
 bool pathExists(const std::filesystem::path& path);
 
 // A file the companion makes: created only where nothing has its name, and removed again unless
-// kept, so a failure never leaves a partial file behind.
-class CCreatedFile {
+// kept, so a failure never leaves a partial file behind. What was written can be read back (a
+// decrypted report is checked, and read, from its file).
+class CCreatedFile final : public CByteSource {
 public:
     // Null when something has that name already or the file cannot be created.
     static std::unique_ptr<CCreatedFile> createNew(const std::filesystem::path& path);
-    ~CCreatedFile();
+    // A file of a fresh name in folder for bytes only the companion reads: no other program may
+    // open it, and it is gone once closed, even when the companion does not end normally. It is
+    // never kept.
+    static std::unique_ptr<CCreatedFile> createTemporary(const std::filesystem::path& folder);
+    ~CCreatedFile() override;
     CCreatedFile(const CCreatedFile&) = delete;
     CCreatedFile& operator=(const CCreatedFile&) = delete;
 
+    // Appends the bytes.
     bool write(const void* data, std::size_t count);
+    // The bytes written so far.
+    std::uint64_t size() const override { return written_; }
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
     // Closes the file and keeps it; false, with the file removed, when the last writes fail.
     bool keep();
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    CCreatedFile(std::filesystem::path path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+    CCreatedFile(std::filesystem::path path, std::intptr_t handle, bool temporary)
+        : path_(std::move(path)), handle_(handle), temporary_(temporary) {}
     void closeHandle();
 
     std::filesystem::path path_;
     std::intptr_t handle_;
+    bool temporary_;
     bool open_ = true;
     bool kept_ = false;
+    std::uint64_t written_ = 0;
 };
 
-// Puts the finished file staged in the place of target, replacing what is there in one step.
-bool replaceWithFile(const std::filesystem::path& staged, const std::filesystem::path& target);
+// Puts the finished file staged at target's name in one step: replacing what is there when
+// replace, else only where nothing has that name (then false when something has).
+bool moveFileIntoPlace(const std::filesystem::path& staged, const std::filesystem::path& target, bool replace);
+
+// The folder for the companion's temporary files: the system's temporary folder.
+std::filesystem::path temporaryFolder();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,27 @@ struct MachineFacts {
     std::vector<std::string> monitors;
 };
 
-// From the UTF-8 text of "SystemInfo\SystemInfo.txt": systeminfo's lines first, the environment
-// where systeminfo printed nothing, the monitor line and the device sections.
+// Fed the UTF-8 lines of "SystemInfo\SystemInfo.txt" one by one: systeminfo's lines first, the
+// environment where systeminfo printed nothing, the monitor line and the device sections. Keeps
+// only what the page shows: each device list stops at kMostDevices, with "and N more" after it.
+class CMachineFactsReader {
+public:
+    static constexpr std::size_t kMostDevices = 32;
+
+    void addLine(std::string_view line);
+    MachineFacts facts() const;
+
+private:
+    MachineFacts facts_;
+    std::string osName_;
+    std::string osVersion_;
+    std::string processorIdentifier_;
+    std::string processorCount_;
+    std::vector<std::string>* section_ = nullptr;
+    std::size_t notKept_[3] = {};
+    bool inEnvironment_ = false;
+    bool processorsNext_ = false;
+};
+
+// The same over the whole text.
 MachineFacts readMachineFacts(std::string_view text);

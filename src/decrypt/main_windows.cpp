@@ -2,6 +2,7 @@
 // Windows hands the arguments over as UTF-16; the companion works in UTF-8 everywhere.
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <iostream>
 #include <string>
@@ -23,6 +24,14 @@ std::string utf8(const wchar_t* text)
     return out;
 }
 
+// The process's peak working set, for the tests of the report budget.
+unsigned long long peakMemoryBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -33,5 +42,9 @@ int wmain(int argc, wchar_t** argv)
     }
     const int status = runCompanion(arguments, std::cout, std::cerr);
     std::cout.flush();
+    // For the tests of the report budget, which hold the companion's peak against it.
+    if (GetEnvironmentVariableW(L"VOSSEL_PRT_TEST_PEAK_MEMORY", nullptr, 0) > 0) {
+        std::cerr << "VosselPRTDecrypt: peak memory " << peakMemoryBytes() << " bytes\n";
+    }
     return status;
 }

@@ -1,5 +1,6 @@
 #include "decrypt/minidump_reader.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/little_endian.h"
@@ -26,6 +27,9 @@ constexpr std::uint64_t kMiniDumpWithFullMemory = 0x2;
 // Far more than any process loads; a stream or name past these is not read.
 constexpr std::uint64_t kLargestListBytes = 16u << 20;
 constexpr std::uint32_t kLongestNameBytes = 64 * 1024;
+// Far more streams than any dump writer makes; the directory is read in pieces of this many.
+constexpr std::uint32_t kMostStreams = 65536;
+constexpr std::uint32_t kDirectoryPiece = 4096;
 
 struct Location {
     std::uint32_t type = 0;
@@ -33,9 +37,18 @@ struct Location {
     std::uint32_t rva = 0;
 };
 
+bool isStreamRead(std::uint32_t type)
+{
+    return type == kThreadListStream || type == kModuleListStream || type == kExceptionStream
+        || type == kSystemInfoStream || type == kMemory64ListStream || type == kMiscInfoStream;
+}
+
+// The dump is read front to back: each stream it reads once, in the order of their places in the
+// file, then the modules' names in the order of theirs, each place once. A dump inside a report is
+// inflated as it is read, and every step back starts that again from the entry's start.
 class CDumpParser {
 public:
-    explicit CDumpParser(CByteSource& dump) : dump_(dump) {}
+    CDumpParser(CByteSource& dump, CReportBudget* budget) : dump_(dump), budget_(budget) {}
 
     MinidumpFacts parse()
     {
@@ -44,10 +57,14 @@ public:
         if (!readHeader(facts, streams)) {
             return failed();
         }
+        std::stable_sort(streams.begin(), streams.end(), [](const Location& a, const Location& b) { return a.rva < b.rva; });
         for (const Location& stream : streams) {
             if (!readStream(stream, facts)) {
                 return failed();
             }
+        }
+        if (!readNames(facts)) {
+            return failed();
         }
         facts.readable = true;
         return facts;
@@ -67,11 +84,15 @@ private:
         return false;
     }
 
-    // The bytes at [offset, offset + count), which must lie inside the file.
+    // The bytes at [offset, offset + count), which must lie inside the file; count is at most a
+    // list's largest size, so it fits a size_t on every platform.
     bool bytesAt(std::uint64_t offset, std::uint64_t count, std::string& bytes, const char* what)
     {
         if (offset > dump_.size() || count > dump_.size() - offset) {
             return fail(std::string(what) + " lies past the end of the file");
+        }
+        if (count > kLargestListBytes) {
+            return fail(std::string(what) + " is larger than any process needs");
         }
         bytes.assign(static_cast<std::size_t>(count), '\0');
         return dump_.readAt(offset, bytes.data(), bytes.size()) || fail(std::string(what) + " cannot be read");
@@ -94,19 +115,42 @@ private:
         const std::uint32_t count = readLittleEndian<std::uint32_t>(at(header, 8));
         const std::uint32_t directoryRva = readLittleEndian<std::uint32_t>(at(header, 12));
         facts.flags = readLittleEndian<std::uint64_t>(at(header, 24));
-        std::string directory;
-        if (!bytesAt(directoryRva, std::uint64_t{count} * kDirectoryEntryBytes, directory, "its stream directory")) {
-            return false;
+        // Checked in 64 bits before anything is sized by it: count * 12 passes 4 GiB.
+        const std::uint64_t directoryBytes = std::uint64_t{count} * kDirectoryEntryBytes;
+        if (directoryRva > dump_.size() || directoryBytes > dump_.size() - directoryRva) {
+            return fail("its stream directory lies past the end of the file");
         }
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const unsigned char* entry = at(directory, i * kDirectoryEntryBytes);
-            Location stream{readLittleEndian<std::uint32_t>(entry), readLittleEndian<std::uint32_t>(entry + 4),
-                readLittleEndian<std::uint32_t>(entry + 8)};
-            if (stream.type != 0 && (stream.rva > dump_.size() || stream.size > dump_.size() - stream.rva)) {
-                return fail("stream " + std::to_string(i) + " (type " + std::to_string(stream.type)
-                    + ") lies past the end of the file");
+        if (count > kMostStreams) {
+            return fail("its stream directory lists " + std::to_string(count) + " streams, more than the "
+                + std::to_string(kMostStreams) + " any dump writer makes");
+        }
+        std::string directory;
+        for (std::uint32_t first = 0; first < count; first += kDirectoryPiece) {
+            const std::uint32_t pieceCount = std::min(kDirectoryPiece, count - first);
+            if (!bytesAt(directoryRva + std::uint64_t{first} * kDirectoryEntryBytes,
+                    std::uint64_t{pieceCount} * kDirectoryEntryBytes, directory, "its stream directory")) {
+                return false;
             }
-            streams.push_back(stream);
+            for (std::uint32_t k = 0; k < pieceCount; ++k) {
+                const unsigned char* entry = at(directory, std::size_t{k} * kDirectoryEntryBytes);
+                const std::uint32_t i = first + k;
+                Location stream{readLittleEndian<std::uint32_t>(entry), readLittleEndian<std::uint32_t>(entry + 4),
+                    readLittleEndian<std::uint32_t>(entry + 8)};
+                if (stream.type != 0 && (stream.rva > dump_.size() || stream.size > dump_.size() - stream.rva)) {
+                    return fail("stream " + std::to_string(i) + " (type " + std::to_string(stream.type)
+                        + ") lies past the end of the file");
+                }
+                if (!isStreamRead(stream.type)) {
+                    continue; // not needed for the summary; its place was checked here
+                }
+                for (const Location& kept : streams) {
+                    if (kept.type == stream.type) {
+                        return fail("its stream directory lists stream type " + std::to_string(stream.type)
+                            + " more than once, which the format does not allow");
+                    }
+                }
+                streams.push_back(stream);
+            }
         }
         return true;
     }
@@ -179,15 +223,40 @@ private:
         if (std::uint64_t{count} * kModuleBytes > list.size() - 4) {
             return fail("its module list counts " + std::to_string(count) + " modules but holds fewer");
         }
+        if (!hold(std::uint64_t{count} * (sizeof(MinidumpModule) + sizeof(std::uint32_t)), "a dump's modules")) {
+            return false;
+        }
+        facts.modules.reserve(count);
+        nameRvas_.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) {
-            const unsigned char* module = at(list, 4 + i * kModuleBytes);
+            const unsigned char* module = at(list, 4 + std::size_t{i} * kModuleBytes);
             MinidumpModule found;
             found.base = readLittleEndian<std::uint64_t>(module);
             found.size = readLittleEndian<std::uint32_t>(module + 8);
-            if (!readName(readLittleEndian<std::uint32_t>(module + 20), found.name)) {
+            nameRvas_.push_back(readLittleEndian<std::uint32_t>(module + 20));
+            facts.modules.push_back(std::move(found));
+        }
+        return true;
+    }
+
+    // The modules' names in the order of their places in the file, each place read once.
+    bool readNames(MinidumpFacts& facts)
+    {
+        std::vector<std::uint32_t> order(nameRvas_.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return nameRvas_[a] < nameRvas_[b]; });
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            std::string& name = facts.modules[order[k]].name;
+            if (k > 0 && nameRvas_[order[k]] == nameRvas_[order[k - 1]]) {
+                name = facts.modules[order[k - 1]].name;
+            } else if (!readName(nameRvas_[order[k]], name)) {
                 return false;
             }
-            facts.modules.push_back(std::move(found));
+            if (!hold(name.size(), "a dump's module names")) {
+                return false;
+            }
         }
         return true;
     }
@@ -211,15 +280,22 @@ private:
         return true;
     }
 
+    bool hold(std::uint64_t bytes, const char* what)
+    {
+        return !budget_ || budget_->hold(bytes, what) || fail(budget_->exceededLine());
+    }
+
     CByteSource& dump_;
+    CReportBudget* budget_;
+    std::vector<std::uint32_t> nameRvas_; // of each module, in the list's order
     std::string problem_;
 };
 
 } // namespace
 
-MinidumpFacts readMinidump(CByteSource& dump)
+MinidumpFacts readMinidump(CByteSource& dump, CReportBudget* budget)
 {
-    return CDumpParser(dump).parse();
+    return CDumpParser(dump, budget).parse();
 }
 
 const MinidumpModule* moduleAt(const MinidumpFacts& facts, std::uint64_t address)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decrypt/byte_source.h"
+#include "decrypt/report_budget.h"
 
 // What a support engineer looks at first in a dump, read from the dump's own streams as the
 // minidump format documents them. Nothing in the file is taken on trust: every size, count and
@@ -45,7 +46,9 @@ struct MinidumpFacts {
     std::vector<MinidumpModule> modules;
 };
 
-MinidumpFacts readMinidump(CByteSource& dump);
+// What the dump keeps (its modules and their names) is charged to the report's budget, when
+// there is one; past it the dump is unreadable with the budget's line as the reason.
+MinidumpFacts readMinidump(CByteSource& dump, CReportBudget* budget = nullptr);
 
 // The module whose image holds address, or null.
 const MinidumpModule* moduleAt(const MinidumpFacts& facts, std::uint64_t address);

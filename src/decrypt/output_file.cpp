@@ -5,9 +5,8 @@
 
 std::unique_ptr<COutputFile> COutputFile::begin(const std::filesystem::path& target, bool replace)
 {
-    if (!replace || !pathExists(target)) {
-        auto file = CCreatedFile::createNew(target);
-        return file ? std::unique_ptr<COutputFile>(new COutputFile(target, std::move(file), false)) : nullptr;
+    if (!replace && pathExists(target)) {
+        return nullptr;
     }
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -16,7 +15,7 @@ std::unique_ptr<COutputFile> COutputFile::begin(const std::filesystem::path& tar
         std::filesystem::path staging = target;
         staging += unique;
         if (auto file = CCreatedFile::createNew(staging)) {
-            return std::unique_ptr<COutputFile>(new COutputFile(target, std::move(file), true));
+            return std::unique_ptr<COutputFile>(new COutputFile(target, std::move(file), replace));
         }
         if (!pathExists(staging)) {
             return nullptr; // not a clash of names: the folder cannot take the file
@@ -30,7 +29,7 @@ bool COutputFile::finish()
     if (!file_->keep()) {
         return false;
     }
-    if (staged_ && !replaceWithFile(file_->path(), target_)) {
+    if (!moveFileIntoPlace(file_->path(), target_, replace_)) {
         std::error_code ignored;
         std::filesystem::remove(file_->path(), ignored);
         return false;

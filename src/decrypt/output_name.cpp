@@ -56,7 +56,7 @@ bool isPlainFileName(const std::string& name)
         return false; // also "." and ".."
     }
     for (const char32_t c : codePoints) {
-        if (c < 0x20 || c == 0x7F || std::u32string_view(U"<>:\"/\\|?*").find(c) != std::u32string_view::npos) {
+        if (isControlCodePoint(c) || std::u32string_view(U"<>:\"/\\|?*").find(c) != std::u32string_view::npos) {
             return false;
         }
     }

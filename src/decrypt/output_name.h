@@ -7,8 +7,9 @@
 // system the companion runs on (a report opened on Linux is often copied to Windows afterwards).
 
 // Whether the UTF-8 text is one plain file name: valid UTF-8, not empty, "." or "..", no folder
-// separator, colon (drive or stream), character that Windows forbids in names or control character,
-// no trailing dot or space (which Windows drops, naming another file), and no device name
+// separator, colon (drive or stream), character that Windows forbids in names or control character
+// (C0, C1 and the bidirectional controls, which would show the name in another order), no trailing
+// dot or space (which Windows drops, naming another file), and no device name
 // (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM and LPT with any digit, superscripts included, whatever
 // extension follows).
 bool isPlainFileName(const std::string& name);

@@ -5,10 +5,12 @@
 #include <openssl/rsa.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/scoped_openssl.h"
 #include "base/wiped_bytes.h"
 #include "decrypt/byte_source.h"
+#include "decrypt/text_encoding.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kTagBytes = 16;
 // The wrapped key is as long as the RSA modulus: 2 KiB covers 16384-bit keys.
 constexpr std::uint64_t kLongestWrappedKey = 2048;
+// AES-GCM enciphers at most 2^39 - 256 bits in one message.
+constexpr std::uint64_t kLongestSealed = kNonceBytes + ((1ull << 36) - 32) + kTagBytes;
 
 DecryptedReport failure(const std::string& error)
 {
@@ -56,10 +60,11 @@ bool unwrapKey(std::string_view privateKeyPem, const std::string& wrapped, Wiped
     return true;
 }
 
-// Deciphers the pieces of NAME.enc as they come: the nonce first, the tag held back at the end.
+// Deciphers the pieces of NAME.enc as they come into the plain file: the nonce first, the tag held
+// back at the end.
 class CSealedReader {
 public:
-    CSealedReader(const WipedBytes& key, std::string& plain) : key_(key), plain_(plain) {}
+    CSealedReader(const WipedBytes& key, CCreatedFile& plain) : key_(key), plain_(plain) {}
 
     bool add(const char* data, std::size_t count)
     {
@@ -93,6 +98,8 @@ public:
             && EVP_DecryptFinal_ex(context_.get(), rest, &length) == 1 && length == 0;
     }
 
+    bool writeFailed() const { return writeFailed_; }
+
 private:
     bool begin()
     {
@@ -105,21 +112,22 @@ private:
 
     bool decipher(const char* data, std::size_t count)
     {
-        const std::size_t start = plain_.size();
-        plain_.resize(start + count);
+        out_.resize(count);
         int length = 0;
-        if (EVP_DecryptUpdate(context_.get(), reinterpret_cast<unsigned char*>(plain_.data() + start), &length,
-                reinterpret_cast<const unsigned char*>(data), static_cast<int>(count)) != 1) {
+        if (EVP_DecryptUpdate(context_.get(), out_.data(), &length, reinterpret_cast<const unsigned char*>(data),
+                static_cast<int>(count)) != 1) {
             return false;
         }
-        plain_.resize(start + static_cast<std::size_t>(length));
-        return true;
+        writeFailed_ = !plain_.write(out_.data(), static_cast<std::size_t>(length));
+        return !writeFailed_;
     }
 
     const WipedBytes& key_;
-    std::string& plain_;
+    CCreatedFile& plain_;
     std::string nonce_;
     std::string held_;
+    std::vector<unsigned char> out_;
+    bool writeFailed_ = false;
     OpenSslPtr<EVP_CIPHER_CTX> context_;
 };
 
@@ -133,19 +141,30 @@ bool isEncryptedReport(const CZipReader& archive)
         && entries[0].name.size() == entries[1].name.size();
 }
 
-DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKeyPem)
+DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKeyPem, CCreatedFile& plain)
 {
     if (!isEncryptedReport(encrypted)) {
         return failure("the report does not hold the two entries NAME.enc and NAME.esk of an encrypted report");
     }
     const ZipDirectoryEntry sealedEntry = encrypted.entries()[0];
+    const std::string sealedName = printable(sealedEntry.name);
+    if (sealedEntry.method != 0) {
+        // Ciphertext does not shrink: a compressed one was made to grow when inflated.
+        return failure("the encrypted data (" + sealedName + ") is compressed, which the tool never does: the report is"
+            " damaged or was made to look like one");
+    }
     if (sealedEntry.size < kNonceBytes + kTagBytes) {
-        return failure("the encrypted data (" + sealedEntry.name + ") is too short: the report is damaged");
+        return failure("the encrypted data (" + sealedName + ") is too short: the report is damaged");
+    }
+    if (sealedEntry.size > kLongestSealed) {
+        return failure("the encrypted data (" + sealedName + ") is longer than one AES-GCM message can be: the report is"
+            " damaged");
     }
     std::string wrapped;
     const EntryRead wrappedRead = encrypted.readWhole(1, wrapped, kLongestWrappedKey);
     if (!wrappedRead.ok) {
-        return failure("the encrypted key (" + encrypted.entries()[1].name + ") cannot be read: " + wrappedRead.problem);
+        return failure("the encrypted key (" + printable(encrypted.entries()[1].name) + ") cannot be read: "
+            + wrappedRead.problem);
     }
     WipedBytes key(0);
     if (!unwrapKey(privateKeyPem, wrapped, key)) {
@@ -153,21 +172,16 @@ DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKey
     }
     DecryptedReport result;
     result.name = sealedEntry.name.substr(0, sealedEntry.name.size() - 4);
-    // Ciphertext is as long as the plain text; memory grows only as data really comes.
-    result.plainZip.reserve(static_cast<std::size_t>(std::min(sealedEntry.size, sealedEntry.compressedSize + 65536)));
-    CSealedReader sealed(key, result.plainZip);
+    CSealedReader sealed(key, plain);
     const EntryRead sealedRead = encrypted.read(0, [&](const char* data, std::size_t count) { return sealed.add(data, count); });
     if (!sealedRead.ok && !sealedRead.stopped) {
-        return failure("the encrypted data (" + sealedEntry.name + ") cannot be read: " + sealedRead.problem);
+        return failure("the encrypted data (" + sealedName + ") cannot be read: " + sealedRead.problem);
+    }
+    if (sealed.writeFailed()) {
+        return failure("the decrypted report cannot be written to " + utf8OfPath(plain.path()));
     }
     if (!sealedRead.ok || !sealed.finish()) {
         return failure("the encrypted data does not verify: the report is damaged or was changed");
-    }
-    CMemorySource plainSource(result.plainZip);
-    CZipReader plain;
-    std::string why;
-    if (!plain.open(plainSource, why)) {
-        return failure("the decrypted report is not a zip archive (" + why + ")");
     }
     result.ok = true;
     return result;
@@ -181,5 +195,23 @@ DecryptedReport decryptReport(const std::string& encryptedReport, std::string_vi
     if (!archive.open(source, why)) {
         return failure("the report is not a readable zip archive: " + why);
     }
-    return decryptReport(archive, privateKeyPem);
+    const auto plain = CCreatedFile::createTemporary(temporaryFolder());
+    if (!plain) {
+        return failure("no temporary file can be made for the decrypted report");
+    }
+    DecryptedReport result = decryptReport(archive, privateKeyPem, *plain);
+    CZipReader plainArchive;
+    if (result.ok && !plainArchive.open(*plain, why)) {
+        return failure("the decrypted report is not a zip archive (" + why + ")");
+    }
+    if (result.ok && plain->size() > result.plainZip.max_size()) {
+        return failure("the decrypted report is larger than this build can hold in memory");
+    }
+    if (result.ok) {
+        result.plainZip.resize(static_cast<std::size_t>(plain->size()));
+        if (!plain->readAt(0, result.plainZip.data(), result.plainZip.size())) {
+            return failure("the decrypted report cannot be read back");
+        }
+    }
+    return result;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "decrypt/zip_entries.h"
 
 // The manifest the tool writes as the last entry of a report, "manifest.json": what every entry is,
 // where it came from, what was left out and how long each stage took. Unknown keys are ignored
@@ -32,6 +36,8 @@ struct ManifestStage {
 };
 
 struct ReportManifest {
+    static constexpr std::size_t kMostKept = 1000; // options, left-out files and stages each
+
     std::int64_t format = 0;
     std::string tool;
     std::string toolVersion;
@@ -39,11 +45,32 @@ struct ReportManifest {
     std::string report;
     std::string started;
     std::string ended;
-    std::vector<std::pair<std::string, std::string>> options;
-    std::vector<ManifestEntry> entries;
+    std::vector<std::pair<std::string, std::string>> options; // the options whose value is text
+    std::vector<ManifestEntry> entries;                        // filled by parseManifest only
     std::vector<ManifestLeftOut> leftOut;
+    std::size_t leftOutNotKept = 0; // past kMostKept
     std::vector<ManifestStage> stages;
 };
 
-// False, with the reason in error, when the text is not JSON or not a manifest of this shape.
-bool parseManifest(std::string_view text, ReportManifest& manifest, std::string& error);
+// What a manifest may be: the tool's manifest of a report of N entries is a few hundred bytes per
+// entry, nests three levels deep and holds no text longer than a path.
+struct ManifestLimits {
+    std::uint64_t mostBytes = 0;
+    std::uint64_t mostValues = 0;
+    static constexpr std::size_t kDeepest = 32;
+    static constexpr std::size_t kLongestToken = 1 << 20;
+};
+ManifestLimits manifestLimitsFor(std::size_t reportEntries);
+// Why a manifest entry that declares that many bytes is none, or empty when it may be one.
+std::string manifestSizeProblem(const ManifestLimits& limits, std::uint64_t declaredBytes);
+
+// Reads the manifest entry of the archive as it inflates, without building a tree of it: the
+// header, options, left-out files and stages go into manifest, and each item of "entries" to
+// onEntry as it comes, so no list of entries is held. False, with the reason in error, when it is
+// not JSON, not a manifest of this shape, or past the limits for a report of the archive's size.
+bool readManifestEntry(CZipReader& archive, std::size_t index, ReportManifest& manifest,
+    const std::function<void(ManifestEntry&&)>& onEntry, std::string& error);
+
+// The same for text held in memory, every entry kept in manifest.entries (tests, fuzzing).
+bool parseManifest(std::string_view text, ReportManifest& manifest, std::string& error,
+    const ManifestLimits& limits = manifestLimitsFor(1000));

@@ -28,7 +28,7 @@ bool COpenedReport::open(const std::filesystem::path& report, const std::optiona
         return false;
     }
     std::string why;
-    if (!fileArchive_.open(*file_, why)) {
+    if (!fileArchive_.open(*file_, why, &budget_)) {
         error = "the report " + utf8OfPath(report) + " cannot be read: " + why;
         return false;
     }
@@ -46,15 +46,18 @@ bool COpenedReport::open(const std::filesystem::path& report, const std::optiona
         error = "cannot read the private key " + utf8OfPath(*key);
         return false;
     }
-    DecryptedReport decrypted = decryptReport(fileArchive_,
-        std::string_view(reinterpret_cast<const char*>(keyText.bytes.data()), keyText.bytes.size()));
+    plain_ = CCreatedFile::createTemporary(temporaryFolder());
+    if (!plain_) {
+        error = "no temporary file can be made for the decrypted report in " + utf8OfPath(temporaryFolder());
+        return false;
+    }
+    const DecryptedReport decrypted = decryptReport(fileArchive_,
+        std::string_view(reinterpret_cast<const char*>(keyText.bytes.data()), keyText.bytes.size()), *plain_);
     if (!decrypted.ok) {
         error = decrypted.error;
         return false;
     }
-    plain_ = std::move(decrypted.plainZip);
-    plainSource_ = std::make_unique<CMemorySource>(plain_);
-    if (!plainArchive_.open(*plainSource_, why)) {
+    if (!plainArchive_.open(*plain_, why, &budget_)) {
         error = "the decrypted report cannot be read: " + why;
         return false;
     }

@@ -9,6 +9,8 @@
 
 #include "base/wiped_bytes.h"
 #include "decrypt/byte_source.h"
+#include "decrypt/file_access.h"
+#include "decrypt/report_budget.h"
 #include "decrypt/zip_entries.h"
 
 // The private key's text, read straight into one buffer of its size so that no copy of it is left
@@ -16,7 +18,9 @@
 bool readPrivateKey(const std::filesystem::path& path, WipedBytes& key);
 
 // A report opened for reading, plain or (with the key) encrypted: the plain archive is read from
-// the file itself, or decrypted into memory.
+// the file itself, or deciphered into a temporary file of the companion's own (never into memory,
+// whatever its size) and read from there once its tag verifies. Every reader of the report is
+// handed its one budget.
 class COpenedReport {
 public:
     // False, with the reason in error, when the report cannot be read, is encrypted and no key
@@ -31,13 +35,15 @@ public:
     const std::string& name() const { return name_; }
     std::uint64_t fileBytes() const { return file_ ? file_->size() : 0; }
     // The plain archive's size.
-    std::uint64_t plainBytes() const { return encrypted_ ? plain_.size() : fileBytes(); }
+    std::uint64_t plainBytes() const { return encrypted_ ? plain_->size() : fileBytes(); }
+    // What reading this report may cost; see report_budget.h.
+    CReportBudget& budget() { return budget_; }
 
 private:
     // Declared before the archives that read them, so they go after them.
+    CReportBudget budget_;
     std::unique_ptr<CByteSource> file_;
-    std::string plain_;
-    std::unique_ptr<CMemorySource> plainSource_;
+    std::unique_ptr<CCreatedFile> plain_;
     CZipReader fileArchive_;
     CZipReader plainArchive_;
     bool encrypted_ = false;

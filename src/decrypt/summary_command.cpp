@@ -13,16 +13,25 @@ int summaryCommand(const std::vector<std::string>& arguments, std::ostream& out,
         printUsage(err);
         return kExitUsage;
     }
+    const std::optional<std::string> html = split.value("--html");
+    // An output is never an input: the page may not take the place of the report or the key.
+    if (html) {
+        for (const std::string& input : split.words) {
+            if (isSameFile(pathFromUtf8(*html), pathFromUtf8(input))) {
+                return failWith(err, "the page would replace " + input + ", the report or its key; choose another name");
+            }
+        }
+    }
     COpenedReport report;
     std::string why;
     if (!openReportArgument(report, split.words[0], split.words.size() == 2 ? &split.words[1] : nullptr, err, why)) {
         return failWith(err, why);
     }
     const TriageSummary summary = summariseReport(report);
-    if (const auto html = split.value("--html")) {
-        if (isSameFile(pathFromUtf8(*html), pathFromUtf8(split.words[0]))) {
-            return failWith(err, "the page would replace the report itself; choose another name");
-        }
+    if (report.budget().exceeded()) {
+        return failWith(err, report.budget().exceededLine() + "; no page was made");
+    }
+    if (html) {
         const std::string page = summaryHtml(summary);
         if (!writeOutputFile(pathFromUtf8(*html), page.data(), page.size(), true)) {
             return failWith(err, "cannot write " + *html);
@@ -31,7 +40,7 @@ int summaryCommand(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (split.has("--json")) {
         out << summaryJson(summary);
-    } else if (!split.value("--html")) {
+    } else if (!html) {
         out << summaryText(summary);
     }
     return kExitDone;

@@ -22,11 +22,24 @@ std::string escaped(const std::string& text)
     return out;
 }
 
-// "10:13" of a minute "2026-12-09 10:13", "09:00" of an hour "2026-12-09 09".
+// "10:13" of a minute "2026-12-09 10:13", "09:00" of an hour "2026-12-09 09"; a day, a month or a
+// year as it is.
 std::string timeOfDay(const std::string& period)
 {
     const std::string time = period.size() > 11 ? period.substr(11) : period;
     return time.size() == 2 ? time + ":00" : time;
+}
+
+// What one bar stands for, by the length of its period.
+const char* periodName(std::size_t length)
+{
+    switch (length) {
+    case 16: return "minute";
+    case 13: return "hour";
+    case 10: return "day";
+    case 7: return "month";
+    default: return "year";
+    }
 }
 
 // The error lines over time as bars, drawn inline: the page loads nothing from anywhere.
@@ -57,7 +70,7 @@ std::string errorChart(const std::vector<std::pair<std::string, std::size_t>>& p
         x += barWidth + gap;
     }
     svg << "<line x1=\"0\" y1=\"" << height << "\" x2=\"" << width << "\" y2=\"" << height << "\"/>\n</svg>\n"
-        << "<figcaption>Error lines per " << (periods.front().first.size() > 13 ? "minute" : "hour") << ", from "
+        << "<figcaption>Error lines per " << periodName(periods.front().first.size()) << ", from "
         << escaped(periods.front().first) << " to " << escaped(periods.back().first) << "</figcaption></figure>\n";
     return svg.str();
 }

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "decrypt/exception_names.h"
+#include "decrypt/text_encoding.h"
 #include "decrypt/triage_summary.h"
 
 namespace {
@@ -71,7 +72,7 @@ std::string summaryJson(const TriageSummary& s)
                        {"toolVersion", textOrNull(s.toolVersion)}, {"clientVersion", textOrNull(s.clientVersion)},
                        {"started", textOrNull(s.started)}, {"ended", textOrNull(s.ended)}, {"entries", s.entries},
                        {"contentBytes", s.contentBytes}, {"fileBytes", s.archiveBytes},
-                       {"leftOut", s.hasManifest ? leftOut : Json(nullptr)}}},
+                       {"leftOut", s.hasManifest ? leftOut : Json(nullptr)}, {"leftOutNotShown", s.leftOutNotShown}}},
         {"user", {{"summary", textOrNull(s.userSummary)}, {"comments", textOrNull(s.userComments)},
                      {"contact", textOrNull(s.userContact)}, {"problemArea", textOrNull(s.problemArea)}}},
         {"machine", {{"windows", textOrNull(s.machine.windows.empty() ? s.windowsFromDump : s.machine.windows)},
@@ -79,11 +80,14 @@ std::string summaryJson(const TriageSummary& s)
                         {"monitor", textOrNull(s.machine.monitor)}, {"monitors", s.machine.monitors},
                         {"audio", s.machine.audio}, {"video", s.machine.video}}},
         {"dumps", dumps},
+        {"dumpsNotRead", s.dumpsNotRead},
         {"crashTrace", s.crashTrace},
-        {"gdi", {{"clientObjects", s.gdiObjects}, {"clientByType", gdiTypes}, {"processes", processes}}},
-        {"clientLogs", {{"logs", s.clientLogs}, {"errorLines", s.errorLines}, {"lastErrors", lastErrors},
-                           {"errorsOverTime", overTime}}},
+        {"gdi", {{"clientObjects", s.gdiObjects}, {"clientByType", gdiTypes}, {"processes", processes},
+                    {"processesNotShown", s.processesNotShown}}},
+        {"clientLogs", {{"logs", s.clientLogs}, {"logsNotListed", s.clientLogsNotListed}, {"errorLines", s.errorLines},
+                           {"lastErrors", lastErrors}, {"errorsOverTime", overTime}}},
     };
-    // Text from the report that is not UTF-8 is replaced, never a reason to fail.
-    return page.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    // Text from the report that is not UTF-8 is replaced, never a reason to fail; the controls JSON
+    // leaves as they are are escaped too, so the page is inert on a terminal.
+    return jsonSafeForTerminal(page.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
 }

@@ -99,6 +99,9 @@ void reportSection(const TriageSummary& s, CSectionBuilder& page)
     for (const ManifestLeftOut& item : s.leftOut) {
         page.row("Left out", item.path + " (" + item.reason + ")");
     }
+    if (s.leftOutNotShown > 0) {
+        page.row("Left out", "and " + std::to_string(s.leftOutNotShown) + " more");
+    }
 }
 
 void userAndMachineSections(const TriageSummary& s, CSectionBuilder& page)
@@ -140,6 +143,9 @@ void dumpSection(const TriageSummary& s, CSectionBuilder& page)
             + counted(dump.facts.modules.size(), "module"));
         page.row(dump.entry + " exception", exceptionLine(dump.facts));
     }
+    if (s.dumpsNotRead > 0) {
+        page.row("More dumps", "and " + std::to_string(s.dumpsNotRead) + " more, not read");
+    }
 }
 
 void crashAndGdiSections(const TriageSummary& s, CSectionBuilder& page)
@@ -158,12 +164,16 @@ void crashAndGdiSections(const TriageSummary& s, CSectionBuilder& page)
         page.row("Process " + process.processId, "GDI " + count(process.gdi) + ", USER " + count(process.user)
             + ", handles " + count(process.handles) + " (" + process.dumpFile + ")");
     }
+    if (s.processesNotShown > 0) {
+        page.row("More processes", "and " + std::to_string(s.processesNotShown) + " more");
+    }
 }
 
 void logSection(const TriageSummary& s, CSectionBuilder& page)
 {
     page.section("Client log errors");
-    page.row("Logs", joined(s.clientLogs));
+    page.row("Logs", joined(s.clientLogs)
+        + (s.clientLogsNotListed > 0 ? "; and " + std::to_string(s.clientLogsNotListed) + " more" : ""));
     page.row("Error lines", s.clientLogs.empty() ? "" : std::to_string(s.errorLines));
     page.chart();
     std::vector<std::string> last;

@@ -1,6 +1,7 @@
 #include "decrypt/text_encoding.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -40,21 +41,6 @@ std::size_t decodeOne(std::string_view text, std::size_t at, char32_t& codePoint
     return length;
 }
 
-// UTF-16 little-endian without a byte-order mark (the client's crash trace is kept so): most of
-// the high bytes of the first characters are zero, and none of the low ones.
-bool looksLikeUtf16(std::string_view bytes)
-{
-    const std::size_t sample = std::min<std::size_t>(bytes.size() / 2, 256);
-    std::size_t zeroHigh = 0;
-    for (std::size_t i = 0; i < sample; ++i) {
-        if (bytes[2 * i] == '\0') {
-            return i > 0 && bytes[2 * i + 1] == '\0' && zeroHigh == i; // the text's end
-        }
-        zeroHigh += bytes[2 * i + 1] == '\0' ? 1 : 0;
-    }
-    return sample > 0 && zeroHigh * 4 >= sample * 3;
-}
-
 } // namespace
 
 bool decodeUtf8(std::string_view text, std::u32string& codePoints)
@@ -67,6 +53,23 @@ bool decodeUtf8(std::string_view text, std::u32string& codePoints)
             return false;
         }
         codePoints += codePoint;
+        at += length;
+    }
+    return true;
+}
+
+bool isUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const std::size_t length = decodeOne(text, at, codePoint);
+        if (length == 0) {
+            return false;
+        }
         at += length;
     }
     return true;
@@ -89,6 +92,31 @@ std::string encodeUtf8(char32_t c)
         out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+bool looksLikeUtf16(std::string_view bytes)
+{
+    const std::size_t sample = std::min<std::size_t>(bytes.size() / 2, 256);
+    std::size_t zeroHigh = 0;
+    for (std::size_t i = 0; i < sample; ++i) {
+        if (bytes[2 * i] == '\0') {
+            return i > 0 && bytes[2 * i + 1] == '\0' && zeroHigh == i; // the text's end
+        }
+        zeroHigh += bytes[2 * i + 1] == '\0' ? 1 : 0;
+    }
+    return sample > 0 && zeroHigh * 4 >= sample * 3;
+}
+
+std::string bytesAsText(std::string_view bytes)
+{
+    if (isUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string out;
+    for (const char c : bytes) {
+        out += encodeUtf8(static_cast<unsigned char>(c));
     }
     return out;
 }
@@ -118,42 +146,60 @@ std::string entryText(std::string_view bytes)
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
     }
-    std::u32string ignored;
-    if (decodeUtf8(bytes, ignored)) {
-        return std::string(bytes);
-    }
-    for (const char c : bytes) {
-        out += encodeUtf8(static_cast<unsigned char>(c));
-    }
-    return out;
+    return bytesAsText(bytes);
+}
+
+bool isControlCodePoint(char32_t c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x061C || c == 0x200E || c == 0x200F
+        || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 std::string printable(std::string_view text, bool keepLines)
 {
     std::string out;
     out.reserve(text.size());
+    char escape[16];
     for (std::size_t at = 0; at < text.size();) {
         char32_t codePoint = 0;
         const std::size_t length = decodeOne(text, at, codePoint);
         if (length == 0) {
-            out += '?';
+            std::snprintf(escape, sizeof(escape), "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[at])));
+            out += escape;
             ++at;
             continue;
         }
         const bool lineEnd = codePoint == '\n' || codePoint == '\r';
-        const bool control = codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)
-            || codePoint == 0x2028 || codePoint == 0x2029 || (codePoint >= 0x202A && codePoint <= 0x202E)
-            || (codePoint >= 0x2066 && codePoint <= 0x2069);
         if (codePoint == '\t') {
             out += ' ';
         } else if (lineEnd && keepLines) {
             out += static_cast<char>(codePoint);
-        } else if (control) {
-            out += '?';
+        } else if (isControlCodePoint(codePoint)) {
+            std::snprintf(escape, sizeof(escape), codePoint < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(codePoint));
+            out += escape;
         } else {
             out.append(text.substr(at, length));
         }
         at += length;
+    }
+    return out;
+}
+
+std::string jsonSafeForTerminal(std::string_view json)
+{
+    std::string out;
+    out.reserve(json.size());
+    char escape[8];
+    for (std::size_t at = 0; at < json.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = decodeOne(json, at, codePoint);
+        if (length > 1 && isControlCodePoint(codePoint)) {
+            std::snprintf(escape, sizeof(escape), "\\u%04X", static_cast<unsigned>(codePoint));
+            out += escape;
+        } else {
+            out.append(json.substr(at, length == 0 ? 1 : length));
+        }
+        at += length == 0 ? 1 : length;
     }
     return out;
 }

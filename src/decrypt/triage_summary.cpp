@@ -1,17 +1,19 @@
 #include "decrypt/triage_summary.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
+#include "decrypt/entry_lines.h"
 #include "decrypt/text_encoding.h"
 #include "decrypt/zip_entry_source.h"
 
 namespace {
 
-// Text entries larger than this are not read for the summary.
-constexpr std::uint64_t kLargestTextEntry = 64u << 20;
 constexpr std::size_t kCrashTraceLines = 12;
 constexpr std::size_t kLongestLogLine = 4096;
+// Distinct GDI object types kept; a census names a dozen, the rest counts as one.
+constexpr std::size_t kMostGdiTypes = 64;
 
 std::string lowered(std::string text)
 {
@@ -23,36 +25,6 @@ std::string lowered(std::string text)
 bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// The text of an entry by name, empty when it is missing or too large.
-std::string entryTextOf(CZipReader& archive, std::string_view name)
-{
-    const std::size_t index = archive.find(name);
-    std::string bytes;
-    if (index >= archive.entries().size() || !archive.readWhole(index, bytes, kLargestTextEntry).ok) {
-        return {};
-    }
-    return entryText(bytes);
-}
-
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
 }
 
 void readReportFacts(COpenedReport& report, TriageSummary& summary)
@@ -72,12 +44,8 @@ void readReportFacts(COpenedReport& report, TriageSummary& summary)
     if (!summary.hasManifest) {
         return;
     }
-    std::string text;
     ReportManifest manifest;
-    const EntryRead read = archive.readWhole(manifestIndex, text, kLargestTextEntry);
-    if (!read.ok) {
-        summary.manifestProblem = "manifest.json cannot be read: " + read.problem;
-    } else if (!parseManifest(text, manifest, summary.manifestProblem)) {
+    if (!readManifestEntry(archive, manifestIndex, manifest, [](ManifestEntry&&) {}, summary.manifestProblem)) {
         summary.manifestProblem = "manifest.json is not a manifest: " + summary.manifestProblem;
     } else {
         summary.reportName = manifest.report.empty() ? summary.reportName : manifest.report;
@@ -86,7 +54,10 @@ void readReportFacts(COpenedReport& report, TriageSummary& summary)
         summary.clientVersion = manifest.clientVersion;
         summary.started = manifest.started;
         summary.ended = manifest.ended;
-        summary.leftOut = manifest.leftOut;
+        summary.leftOutNotShown = manifest.leftOutNotKept
+            + (manifest.leftOut.size() > kMostListed ? manifest.leftOut.size() - kMostListed : 0);
+        manifest.leftOut.resize(std::min(manifest.leftOut.size(), kMostListed));
+        summary.leftOut = std::move(manifest.leftOut);
         for (const auto& [name, value] : manifest.options) {
             if (name == "/ProblemArea") {
                 summary.problemArea = value;
@@ -97,12 +68,12 @@ void readReportFacts(COpenedReport& report, TriageSummary& summary)
 
 void readUserFacts(CZipReader& archive, TriageSummary& summary)
 {
-    const std::vector<std::string> comment = splitLines(entryTextOf(archive, "user-comment.txt"));
+    const std::vector<std::string> comment = firstEntryLines(archive, "user-comment.txt", 3);
     summary.userSummary = comment.size() > 0 ? comment[0] : "";
     summary.userComments = comment.size() > 1 ? comment[1] : "";
     summary.userContact = comment.size() > 2 ? comment[2] : "";
     // "user,problem area,crash,client version,product mode,profile" and the version banner.
-    const std::vector<std::string> metadata = splitLines(entryTextOf(archive, "metadata.txt"));
+    const std::vector<std::string> metadata = firstEntryLines(archive, "metadata.txt", 1);
     if (!metadata.empty()) {
         std::vector<std::string> fields;
         std::size_t start = 0;
@@ -119,15 +90,19 @@ void readUserFacts(CZipReader& archive, TriageSummary& summary)
     }
 }
 
-void readDumps(CZipReader& archive, TriageSummary& summary)
+void readDumps(CZipReader& archive, CReportBudget& budget, TriageSummary& summary)
 {
-    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+    for (std::size_t i = 0; i < archive.entries().size() && !budget.exceeded(); ++i) {
         const ZipDirectoryEntry& entry = archive.entries()[i];
         if (!endsWith(lowered(entry.name), ".dmp")) {
             continue;
         }
+        if (summary.dumps.size() == kMostDumpsRead) {
+            ++summary.dumpsNotRead;
+            continue;
+        }
         CZipEntrySource dump(archive, i);
-        summary.dumps.push_back(SummaryDump{entry.name, entry.size, readMinidump(dump)});
+        summary.dumps.push_back(SummaryDump{entry.name, entry.size, readMinidump(dump, &budget)});
         const MinidumpFacts& facts = summary.dumps.back().facts;
         if (summary.windowsFromDump.empty() && facts.system) {
             summary.windowsFromDump = "Windows NT " + std::to_string(facts.system->major) + "."
@@ -141,19 +116,28 @@ void readGdiFacts(CZipReader& archive, TriageSummary& summary)
 {
     // "Handle,Type,Kernel address", then one line per object.
     std::map<std::string, std::size_t> types;
-    const std::vector<std::string> lines = splitLines(entryTextOf(archive, "gdi.txt"));
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::size_t first = lines[i].find(',');
-        const std::size_t second = lines[i].find(',', first == std::string::npos ? first : first + 1);
-        if (first != std::string::npos && second != std::string::npos) {
-            ++types[lines[i].substr(first + 1, second - first - 1)];
+    bool header = true;
+    readEntryLines(archive, "gdi.txt", [&](std::string_view line) {
+        const std::size_t first = line.find(',');
+        const std::size_t second = line.find(',', first == std::string_view::npos ? first : first + 1);
+        if (!header && first != std::string_view::npos && second != std::string_view::npos) {
+            const std::string type(line.substr(first + 1, second - first - 1));
+            ++types[types.size() < kMostGdiTypes || types.count(type) ? type : std::string("(other types)")];
             ++summary.gdiObjects;
         }
-    }
+        header = false;
+        return true;
+    });
     summary.gdiTypes.assign(types.begin(), types.end());
     std::stable_sort(summary.gdiTypes.begin(), summary.gdiTypes.end(),
         [](const auto& a, const auto& b) { return a.second > b.second; });
-    summary.processCounts = readProcessObjectCounts(entryTextOf(archive, "PRT.txt"));
+    CProcessObjectCountsReader processes;
+    readEntryLines(archive, "PRT.txt", [&](std::string_view line) {
+        processes.addLine(line);
+        return true;
+    });
+    summary.processCounts = processes.processes();
+    summary.processesNotShown = processes.notKept();
 }
 
 void readClientLogs(CZipReader& archive, TriageSummary& summary)
@@ -164,16 +148,24 @@ void readClientLogs(CZipReader& archive, TriageSummary& summary)
         if (!isClientLogName(name)) {
             continue;
         }
-        summary.clientLogs.push_back(name);
+        if (summary.clientLogs.size() < kMostListed) {
+            summary.clientLogs.push_back(name);
+        } else {
+            ++summary.clientLogsNotListed;
+        }
         std::string partial;
         archive.read(i, [&](const char* data, std::size_t count) {
-            for (std::size_t at = 0; at < count; ++at) {
-                if (data[at] == '\n') {
-                    errors.addLine(name, partial);
-                    partial.clear();
-                } else if (partial.size() < kLongestLogLine) {
-                    partial += data[at];
+            while (count > 0) {
+                const auto* end = static_cast<const char*>(std::memchr(data, '\n', count));
+                const std::size_t length = end ? static_cast<std::size_t>(end - data) : count;
+                partial.append(data, std::min(length, kLongestLogLine - std::min(kLongestLogLine, partial.size())));
+                if (!end) {
+                    break;
                 }
+                errors.addLine(name, partial);
+                partial.clear();
+                data += length + 1;
+                count -= length + 1;
             }
             return true;
         });
@@ -192,10 +184,14 @@ TriageSummary summariseReport(COpenedReport& report)
     CZipReader& archive = report.archive();
     readReportFacts(report, summary);
     readUserFacts(archive, summary);
-    summary.machine = readMachineFacts(entryTextOf(archive, "SystemInfo\\SystemInfo.txt"));
-    readDumps(archive, summary);
-    const std::vector<std::string> trace = splitLines(entryTextOf(archive, "RawStackTrace.txt"));
-    summary.crashTrace.assign(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(std::min(trace.size(), kCrashTraceLines)));
+    CMachineFactsReader machine;
+    readEntryLines(archive, "SystemInfo\\SystemInfo.txt", [&](std::string_view line) {
+        machine.addLine(line);
+        return true;
+    });
+    summary.machine = machine.facts();
+    readDumps(archive, report.budget(), summary);
+    summary.crashTrace = firstEntryLines(archive, "RawStackTrace.txt", kCrashTraceLines);
     readGdiFacts(archive, summary);
     readClientLogs(archive, summary);
     return summary;

@@ -36,6 +36,7 @@ struct TriageSummary {
     std::uint64_t contentBytes = 0;
     std::uint64_t archiveBytes = 0;
     std::vector<ManifestLeftOut> leftOut;
+    std::size_t leftOutNotShown = 0;
     // The user
     std::string userSummary;
     std::string userComments;
@@ -46,19 +47,27 @@ struct TriageSummary {
     std::string windowsFromDump; // when the system-information file does not say
     // What crashed
     std::vector<SummaryDump> dumps;
+    std::size_t dumpsNotRead = 0; // past the first kMostDumpsRead
     std::vector<std::string> crashTrace; // its first lines
     // GDI objects: the client's by type, and each dumped process's counts
     std::size_t gdiObjects = 0;
     std::vector<std::pair<std::string, std::size_t>> gdiTypes;
     std::vector<ProcessObjectCounts> processCounts;
+    std::size_t processesNotShown = 0;
     // The client's logs
     std::vector<std::string> clientLogs;
+    std::size_t clientLogsNotListed = 0;
     std::size_t errorLines = 0;
     std::vector<LogErrorLine> lastErrors;
     std::vector<std::pair<std::string, std::size_t>> errorsOverTime;
 };
 
+// Every list a page shows is capped, with what was left over counted, so a page is a few
+// kilobytes whatever the report holds. What the readers keep is charged to the report's budget:
+// once it is exceeded the summary stops, and report.budget() says why.
 TriageSummary summariseReport(COpenedReport& report);
+inline constexpr std::size_t kMostDumpsRead = 32;
+inline constexpr std::size_t kMostListed = 32; // left-out files and the client's log names shown
 
 // The page every form shares: sections of labelled rows (an empty value is "not recorded"), blocks
 // of lines (with what to say when there are none) and the chart of error lines.

@@ -16,15 +16,21 @@ int verifyCommand(const std::vector<std::string>& arguments, std::ostream& out, 
     if (!openReportArgument(report, split.words[0], split.words.size() == 2 ? &split.words[1] : nullptr, err, why)) {
         return failWith(err, why + "; the report is not whole");
     }
-    const ReportVerification verification = verifyReport(report.archive());
+    const ReportVerification verification = verifyReport(report.archive(), &report.budget());
+    if (report.budget().exceeded()) {
+        return failWith(err, report.budget().exceededLine() + "; it was not verified");
+    }
     for (const std::string& problem : verification.problems) {
         out << "problem: " << problem << "\n";
     }
+    if (verification.problemCount > verification.problems.size()) {
+        out << "problem: and " << verification.problemCount - verification.problems.size() << " more\n";
+    }
     const std::string name = printable(report.name());
     const std::string entries = std::to_string(verification.entries) + " entries";
-    if (!verification.problems.empty()) {
-        out << "not whole: " << name << " has " << verification.problems.size() << " problem"
-            << (verification.problems.size() == 1 ? "" : "s") << " (" << entries << " read)\n";
+    if (verification.problemCount > 0) {
+        out << "not whole: " << name << " has " << verification.problemCount << " problem"
+            << (verification.problemCount == 1 ? "" : "s") << " (" << entries << " read)\n";
         return kExitFailed;
     }
     if (!verification.hasManifest) {

@@ -1,17 +1,17 @@
 #include "decrypt/zip_entries.h"
 
-#include <minizip/unzip.h>
 #include <zlib.h>
 
-#include "decrypt/zip_source_io.h"
+#include <algorithm>
+#include <cstring>
+
+#include "base/little_endian.h"
 
 namespace {
 
-// Deflate cannot make more than 1032 bytes out of one; the margin covers the smallest streams.
-constexpr std::uint64_t kDeflateMostRatio = 1032;
-constexpr std::uint64_t kDeflateMargin = 64;
-// A name longer than this is no name the tool writes.
-constexpr std::size_t kLongestName = 32768;
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::size_t kLocalHeaderBytes = 30;
+constexpr std::size_t kInputBytes = 64 * 1024;
 
 std::string sizeText(std::uint64_t bytes)
 {
@@ -20,90 +20,44 @@ std::string sizeText(std::uint64_t bytes)
 
 } // namespace
 
-std::string implausibleSize(const ZipDirectoryEntry& entry, std::uint64_t archiveBytes)
-{
-    if (entry.compressedSize > archiveBytes) {
-        return "declares " + sizeText(entry.compressedSize) + " of data in an archive of " + sizeText(archiveBytes);
+// The entry being read: where its data lies, and the inflater, kept for the whole archive and
+// reset per entry, so that a million small entries cost a million resets and no allocations.
+struct CZipReader::Stream {
+    Stream() { inflateReady = inflateInit2(&inflater, -MAX_WBITS) == Z_OK; }
+    ~Stream()
+    {
+        if (inflateReady) {
+            inflateEnd(&inflater);
+        }
     }
-    if (entry.method == 0 && entry.size != entry.compressedSize) {
-        return "is stored but declares " + sizeText(entry.size) + " from " + sizeText(entry.compressedSize);
-    }
-    if (entry.method == Z_DEFLATED && entry.size > entry.compressedSize * kDeflateMostRatio + kDeflateMargin) {
-        return "declares " + sizeText(entry.size) + ", more than its " + sizeText(entry.compressedSize)
-            + " of compressed data can hold";
-    }
-    if (entry.method != 0 && entry.method != Z_DEFLATED) {
-        return "uses compression method " + std::to_string(entry.method) + ", which a report never uses";
-    }
-    return {};
-}
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
 
-CZipReader::~CZipReader()
-{
-    close();
-}
+    z_stream inflater = {};
+    bool inflateReady = false;
+    bool open = false;
+    bool deflated = false;
+    bool ended = false;
+    std::uint64_t dataAt = 0;      // the next compressed byte
+    std::uint64_t dataEnd = 0;     // past the last one
+    std::uint64_t produced = 0;    // bytes handed out
+    std::uint64_t declared = 0;    // bytes the entry declares
+    std::unique_ptr<unsigned char[]> input{new unsigned char[kInputBytes]};
+    std::unique_ptr<char[]> piece; // read()'s piece, made on first use
+    std::string problem;
+};
 
-void CZipReader::close()
-{
-    if (archive_) {
-        unzClose(static_cast<unzFile>(archive_));
-        archive_ = nullptr;
-    }
-    entries_.clear();
-    positions_.clear();
-}
+CZipReader::CZipReader() : stream_(std::make_unique<Stream>()) {}
 
-bool CZipReader::open(CByteSource& source, std::string& error)
+CZipReader::~CZipReader() = default;
+
+bool CZipReader::open(CByteSource& source, std::string& error, CReportBudget* budget)
 {
-    close();
-    zlib_filefunc64_def functions = byteSourceFileFunctions(source);
-    unzFile archive = unzOpen2_64("report", &functions);
-    if (!archive) {
-        error = "it is not a readable zip archive (no end record, or a damaged central directory)";
-        return false;
-    }
-    archive_ = archive;
-    int status = unzGoToFirstFile(archive);
-    for (; status == UNZ_OK; status = unzGoToNextFile(archive)) {
-        unz_file_info64 info = {};
-        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
-            || info.size_filename > kLongestName) {
-            status = UNZ_BADZIPFILE;
-            break;
-        }
-        ZipDirectoryEntry entry;
-        entry.name.resize(info.size_filename);
-        if (unzGetCurrentFileInfo64(archive, &info, entry.name.data(), static_cast<uLong>(entry.name.size()), nullptr,
-                0, nullptr, 0) != UNZ_OK) {
-            status = UNZ_BADZIPFILE;
-            break;
-        }
-        entry.size = info.uncompressed_size;
-        entry.compressedSize = info.compressed_size;
-        entry.crc32 = static_cast<std::uint32_t>(info.crc);
-        entry.method = static_cast<int>(info.compression_method);
-        if (info.flag & 1) {
-            error = "its entry \"" + entry.name + "\" is encrypted with a zip password, which a report never is";
-            close();
-            return false;
-        }
-        const std::string implausible = implausibleSize(entry, source.size());
-        if (!implausible.empty()) {
-            error = "its entry \"" + entry.name + "\" " + implausible + "; nothing of it was read";
-            close();
-            return false;
-        }
-        unz64_file_pos position = {};
-        if (unzGetFilePos64(archive, &position) != UNZ_OK) {
-            status = UNZ_BADZIPFILE;
-            break;
-        }
-        entries_.push_back(std::move(entry));
-        positions_.emplace_back(position.pos_in_zip_directory, position.num_of_file);
-    }
-    if (status != UNZ_END_OF_LIST_OF_FILE) {
-        error = "its central directory is damaged after " + std::to_string(entries_.size()) + " entries";
-        close();
+    stopReading();
+    source_ = std::make_unique<CReadAheadSource>(source);
+    budget_ = budget;
+    if (!readCentralDirectory(*source_, budget, directory_, error)) {
+        directory_ = ZipCentralDirectory{};
         return false;
     }
     return true;
@@ -111,49 +65,166 @@ bool CZipReader::open(CByteSource& source, std::string& error)
 
 std::size_t CZipReader::find(std::string_view name) const
 {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].name == name) {
+    for (std::size_t i = 0; i < entries().size(); ++i) {
+        if (entries()[i].name == name) {
             return i;
         }
     }
-    return entries_.size();
+    return entries().size();
+}
+
+bool CZipReader::startReading(std::size_t index)
+{
+    stopReading();
+    Stream& s = *stream_;
+    s.problem = "its local header cannot be read or does not match the central directory";
+    if (!source_ || index >= entries().size() || !s.inflateReady) {
+        return false;
+    }
+    const ZipDirectoryEntry& entry = entries()[index];
+    unsigned char header[kLocalHeaderBytes];
+    if (!source_->readAt(entry.localOffset, header, sizeof(header)) || readLittleEndian(header, 4) != kLocalHeader
+        || static_cast<int>(readLittleEndian(header + 8, 2)) != entry.method
+        || readLittleEndian(header + 26, 2) != entry.name.size()) {
+        return false;
+    }
+    const std::uint64_t dataAt = entry.localOffset + kLocalHeaderBytes + entry.name.size() + readLittleEndian(header + 28, 2);
+    const std::uint64_t roomEnd = directory_.roomEnds[index];
+    if (dataAt > roomEnd || roomEnd - dataAt < entry.compressedSize) {
+        return false;
+    }
+    std::string localName(entry.name.size(), '\0');
+    if (!source_->readAt(entry.localOffset + kLocalHeaderBytes, localName.data(), localName.size()) || localName != entry.name) {
+        return false;
+    }
+    s.deflated = entry.method == Z_DEFLATED;
+    if (s.deflated && inflateReset(&s.inflater) != Z_OK) {
+        return false;
+    }
+    s.inflater.next_in = nullptr;
+    s.inflater.avail_in = 0;
+    s.dataAt = dataAt;
+    s.dataEnd = dataAt + entry.compressedSize;
+    s.produced = 0;
+    s.declared = entry.size;
+    s.ended = false;
+    s.open = true;
+    s.problem.clear();
+    return true;
+}
+
+long long CZipReader::readNext(char* buffer, std::size_t count)
+{
+    Stream& s = *stream_;
+    if (!s.open) {
+        return -1;
+    }
+    count = std::min(count, kPieceBytes);
+    // One byte past what the entry declares is asked for, so that an entry holding more is caught
+    // without ever handing out more than it declares.
+    const std::uint64_t wanted = std::min<std::uint64_t>(count, s.declared - s.produced);
+    std::size_t made = 0;
+    if (!s.deflated) {
+        made = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, s.dataEnd - s.dataAt));
+        if (made > 0 && !source_->readAt(s.dataAt, buffer, made)) {
+            s.problem = "its data cannot be read after " + sizeText(s.produced);
+            return -1;
+        }
+        s.dataAt += made;
+    } else {
+        unsigned char extra = 0;
+        const bool probing = wanted == 0 && !s.ended;
+        s.inflater.next_out = probing ? &extra : reinterpret_cast<unsigned char*>(buffer);
+        s.inflater.avail_out = probing ? 1 : static_cast<uInt>(wanted);
+        while (s.inflater.avail_out > 0 && !s.ended) {
+            if (s.inflater.avail_in == 0) {
+                const std::size_t slice = static_cast<std::size_t>(std::min<std::uint64_t>(kInputBytes, s.dataEnd - s.dataAt));
+                if (slice == 0) {
+                    break; // the stream needs more than the entry's data holds
+                }
+                if (!source_->readAt(s.dataAt, s.input.get(), slice)) {
+                    s.problem = "its data cannot be read after " + sizeText(s.produced);
+                    return -1;
+                }
+                s.dataAt += slice;
+                s.inflater.next_in = s.input.get();
+                s.inflater.avail_in = static_cast<uInt>(slice);
+            }
+            const int status = inflate(&s.inflater, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) {
+                s.ended = true;
+            } else if (status != Z_OK && status != Z_BUF_ERROR) {
+                s.problem = "its compressed data is damaged after " + sizeText(s.produced);
+                return -1;
+            } else if (status == Z_BUF_ERROR && s.inflater.avail_in > 0) {
+                s.problem = "its compressed data is damaged after " + sizeText(s.produced);
+                return -1;
+            }
+        }
+        made = probing ? 0 : static_cast<std::size_t>(wanted - s.inflater.avail_out);
+        if (probing && s.inflater.avail_out == 0) {
+            s.problem = "it holds more than the " + sizeText(s.declared) + " it declares";
+            return -1;
+        }
+        if (!s.ended && (probing || made == 0)) {
+            s.problem = "its compressed data ends after " + sizeText(s.produced)
+                + (probing ? ", without the end of its stream" : " of the " + sizeText(s.declared) + " it declares");
+            return -1;
+        }
+    }
+    if (budget_ && made > 0 && !budget_->inflate(made)) {
+        s.problem = budget_->exceededLine();
+        return -1;
+    }
+    s.produced += made;
+    return static_cast<long long>(made);
+}
+
+void CZipReader::stopReading()
+{
+    stream_->open = false;
+}
+
+const std::string& CZipReader::problem() const
+{
+    return stream_->problem;
 }
 
 EntryRead CZipReader::read(std::size_t index, const std::function<bool(const char*, std::size_t)>& onPiece)
 {
     EntryRead result;
-    auto* archive = static_cast<unzFile>(archive_);
-    if (!archive || index >= entries_.size()) {
+    if (index >= entries().size()) {
         result.problem = "no such entry";
         return result;
     }
-    const ZipDirectoryEntry& entry = entries_[index];
+    const ZipDirectoryEntry& entry = entries()[index];
     if (!startReading(index)) {
-        result.problem = "its local header cannot be read or does not match the central directory";
+        result.problem = problem();
         return result;
     }
-    std::string piece(kPieceBytes, '\0');
+    Stream& s = *stream_;
+    if (!s.piece) {
+        s.piece.reset(new char[kPieceBytes]);
+    }
     std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0, nullptr, 0));
-    bool stopped = false;
-    int read = 0;
-    while ((read = unzReadCurrentFile(archive, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
-        crc = static_cast<std::uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(read)));
+    long long read = 0;
+    while ((read = readNext(s.piece.get(), kPieceBytes)) > 0) {
+        crc = static_cast<std::uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(s.piece.get()), static_cast<uInt>(read)));
         result.bytes += static_cast<std::uint64_t>(read);
-        if (!onPiece(piece.data(), static_cast<std::size_t>(read))) {
-            stopped = true;
+        if (!onPiece(s.piece.get(), static_cast<std::size_t>(read))) {
+            result.stopped = true;
             break;
         }
     }
     result.crc32 = crc;
-    const int closed = unzCloseCurrentFile(archive);
-    if (stopped) {
-        result.stopped = true;
+    stopReading();
+    if (result.stopped) {
         result.problem = "reading it was stopped";
     } else if (read < 0) {
-        result.problem = "its compressed data is damaged after " + sizeText(result.bytes);
+        result.problem = problem();
     } else if (result.bytes != entry.size) {
         result.problem = "it holds " + sizeText(result.bytes) + " where it declares " + sizeText(entry.size);
-    } else if (crc != entry.crc32 || closed == UNZ_CRCERROR) {
+    } else if (crc != entry.crc32) {
         result.problem = "its CRC-32 does not match its content";
     } else {
         result.ok = true;
@@ -161,39 +232,17 @@ EntryRead CZipReader::read(std::size_t index, const std::function<bool(const cha
     return result;
 }
 
-bool CZipReader::startReading(std::size_t index)
-{
-    auto* archive = static_cast<unzFile>(archive_);
-    if (!archive || index >= entries_.size()) {
-        return false;
-    }
-    unz64_file_pos position = {positions_[index].first, positions_[index].second};
-    return unzGoToFilePos64(archive, &position) == UNZ_OK && unzOpenCurrentFile(archive) == UNZ_OK;
-}
-
-long long CZipReader::readNext(char* buffer, std::size_t count)
-{
-    const unsigned slice = count < kPieceBytes ? static_cast<unsigned>(count) : static_cast<unsigned>(kPieceBytes);
-    const int read = unzReadCurrentFile(static_cast<unzFile>(archive_), buffer, slice);
-    return read < 0 ? -1 : read;
-}
-
-void CZipReader::stopReading()
-{
-    unzCloseCurrentFile(static_cast<unzFile>(archive_));
-}
-
 EntryRead CZipReader::readWhole(std::size_t index, std::string& bytes, std::uint64_t limit)
 {
     bytes.clear();
-    if (index < entries_.size() && entries_[index].size > limit) {
+    if (index < entries().size() && entries()[index].size > limit) {
         EntryRead refused;
-        refused.problem = "it declares " + sizeText(entries_[index].size) + ", more than the " + sizeText(limit)
+        refused.problem = "it declares " + sizeText(entries()[index].size) + ", more than the " + sizeText(limit)
             + " read of such an entry";
         return refused;
     }
-    if (index < entries_.size()) {
-        bytes.reserve(static_cast<std::size_t>(entries_[index].size));
+    if (index < entries().size()) {
+        bytes.reserve(static_cast<std::size_t>(entries()[index].size));
     }
     return read(index, [&](const char* data, std::size_t count) {
         bytes.append(data, count);

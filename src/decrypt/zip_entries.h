@@ -3,21 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "decrypt/byte_source.h"
-
-// One entry as the archive's central directory declares it.
-struct ZipDirectoryEntry {
-    std::string name; // exactly as stored (the tool stores UTF-8 with backslashes)
-    std::uint64_t size = 0;
-    std::uint64_t compressedSize = 0;
-    std::uint32_t crc32 = 0;
-    int method = 0;
-};
+#include "decrypt/report_budget.h"
+#include "decrypt/zip_central_directory.h"
 
 // How reading one entry ended.
 struct EntryRead {
@@ -29,21 +22,23 @@ struct EntryRead {
 };
 
 // A zip archive read through a byte source. Nothing an entry declares is trusted: a size that the
-// archive cannot hold refuses the archive before any entry is read, and entries are read in pieces
-// of at most kPieceBytes, so memory never follows what an entry claims.
+// archive cannot hold, or entries that overlap, refuse the archive before any entry is read;
+// entries are read in pieces of at most kPieceBytes and never past what they declare, so memory
+// never follows what an entry claims; and what is inflated counts against the report's budget.
 class CZipReader {
 public:
     static constexpr std::size_t kPieceBytes = 1 << 20;
 
-    CZipReader() = default;
+    CZipReader();
     ~CZipReader();
     CZipReader(const CZipReader&) = delete;
     CZipReader& operator=(const CZipReader&) = delete;
 
     // Reads the central directory; false, with the reason in error, when the archive cannot be read
-    // or declares more than it can hold. The source must outlive the archive.
-    bool open(CByteSource& source, std::string& error);
-    const std::vector<ZipDirectoryEntry>& entries() const { return entries_; }
+    // or declares more than it can hold. The source (and the budget, when given) must outlive the
+    // archive.
+    bool open(CByteSource& source, std::string& error, CReportBudget* budget = nullptr);
+    const std::vector<ZipDirectoryEntry>& entries() const { return directory_.entries; }
     // The index of the entry of that name, or entries().size().
     std::size_t find(std::string_view name) const;
 
@@ -53,19 +48,18 @@ public:
     EntryRead readWhole(std::size_t index, std::string& bytes, std::uint64_t limit);
 
     // One entry read from its start in steps, for readers that go through it more than once: the
-    // next up to count bytes, 0 at its end, -1 on damaged data. One entry is open at a time.
+    // next up to count bytes, 0 at its end, -1 on damaged data (problem() says why). One entry is
+    // open at a time.
     bool startReading(std::size_t index);
     long long readNext(char* buffer, std::size_t count);
     void stopReading();
+    const std::string& problem() const;
 
 private:
-    void close();
+    struct Stream;
 
-    void* archive_ = nullptr;
-    std::vector<ZipDirectoryEntry> entries_;
-    // Where each entry's record is in the central directory, to go back to it.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> positions_;
+    std::unique_ptr<CReadAheadSource> source_;
+    CReportBudget* budget_ = nullptr;
+    ZipCentralDirectory directory_;
+    std::unique_ptr<Stream> stream_;
 };
-
-// What the reader says of a size an entry declares: empty when the archive can hold it.
-std::string implausibleSize(const ZipDirectoryEntry& entry, std::uint64_t archiveBytes);

@@ -55,6 +55,10 @@ TEST(DecryptOutputName, OnlyThePlainLastComponentOfTheReportsNameAlwaysAZip)
         {"COM10.zip", "COM10.zip"},
         {"Z\u00fcrich.zip", "Z\u00fcrich.zip"},
         {"bad\xff.zip", ""},
+        {"a\u009b[2J.zip", ""},
+        {"\u202egpj.zip", ""},
+        {"\u2066isolated.zip", ""},
+        {"\u200fmark.zip", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(defaultOutputName(c.reportName), c.output) << c.reportName;
@@ -208,14 +212,10 @@ TEST_F(DecryptCommand, AHugeDeclaredSizeIsRefusedBeforeAnythingIsReadInBoundedMe
         EXPECT_NE(result.err.find("declares 4294967280 bytes"), std::string::npos) << c.name << ": " << result.err;
         EXPECT_NE(result.err.find("nothing of it was read"), std::string::npos) << c.name << ": " << result.err;
         EXPECT_EQ(filesBelow(scratch_.path()), before) << c.name;
-        // What the process took at its peak: far below what was declared. Linux always tells;
-        // Wine keeps no counters of a process that has ended, and there the refusal before any
-        // read, above, is what shows it.
+        // What the process took at its peak, as it reports it: far below what was declared.
         std::printf("[ measured ] %s: the companion's peak memory %llu bytes\n", c.name,
             static_cast<unsigned long long>(result.peakMemoryBytes));
-#ifndef _WIN32
         EXPECT_GT(result.peakMemoryBytes, 0u) << c.name;
-#endif
         EXPECT_LT(result.peakMemoryBytes, 64u << 20) << c.name;
         std::filesystem::remove(report);
     }

@@ -24,6 +24,8 @@ TEST(ExtractCommand, WritesEveryPlainEntryInsideTheFolderAndNothingOutsideIt)
         {"Logs\\nul.txt", "device"},
         {"Logs\\COM\u00b9", "device"},
         {"trailing. ", "odd"},
+        {"Logs\\\u202egol.exe", "reversed"},
+        {"\x1b[2J\u009b31m.txt", "steering"},
     };
     ASSERT_TRUE(writeZip(scratch / "report.zip", entries));
     const std::filesystem::path folder = scratch / "out";
@@ -32,7 +34,9 @@ TEST(ExtractCommand, WritesEveryPlainEntryInsideTheFolderAndNothingOutsideIt)
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_EQ(filesBelow(scratch.path()), (std::set<std::string>{"report.zip", "out/PRT.txt", "out/Logs/sub/b.txt"}));
     EXPECT_EQ(readBytes(folder / "Logs" / "sub" / "b.txt"), "nested");
-    EXPECT_NE(result.out.find("wrote 2 of 9 files"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("wrote 2 of 11 files"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("refused \"Logs\\\\u202Egol.exe\""), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("refused \"\\x1B[2J\\u009B31m.txt\""), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("refused \"..\\escaped.txt\""), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("refused \"Logs\\nul.txt\""), std::string::npos) << result.err;
 }

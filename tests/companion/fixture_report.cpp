@@ -31,6 +31,18 @@ bool writeZip(const std::filesystem::path& path, const std::vector<FixtureEntry>
     bool ok = true;
     for (const FixtureEntry& entry : entries) {
         zip_fileinfo info = {};
+        if (!entry.deflated.empty()) {
+            // Handed over raw, as the tool hands over what its engine deflated, zip64 where the
+            // sizes need it.
+            const int zip64 = entry.size >= 0xFFFFFFFFu ? 1 : 0;
+            ok = ok
+                && zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                       Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 1 << 11,
+                       zip64) == ZIP_OK
+                && zipWriteInFileInZip(zip, entry.deflated.data(), static_cast<unsigned>(entry.deflated.size())) == ZIP_OK
+                && zipCloseFileInZipRaw64(zip, entry.size, entry.crc32) == ZIP_OK;
+            continue;
+        }
         // Bit 11: the names are UTF-8, as the tool marks them.
         ok = ok
             && zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,

@@ -13,6 +13,11 @@ struct FixtureEntry {
     std::string name;
     std::string bytes;
     bool stored = false; // kept uncompressed, so that a test can find and change its bytes
+    // An entry far larger than a test holds, given deflated already (bytes is then empty): its
+    // deflate stream, and the size and CRC-32 of what it inflates to. See repeatedEntry.
+    std::string deflated = {};
+    std::uint64_t size = 0;
+    std::uint32_t crc32 = 0;
 };
 
 // The zip archive of the entries, in order, written with minizip as the tool's readers know it.

@@ -4,9 +4,7 @@
 
 #include "fixture_report.h"
 
-namespace {
-
-std::string moduleName(const std::string& ascii)
+std::string minidumpString(const std::string& ascii)
 {
     std::string bytes;
     appendLittleEndian(bytes, ascii.size() * 2, 4);
@@ -16,8 +14,6 @@ std::string moduleName(const std::string& ascii)
     }
     return bytes + std::string(2, '\0');
 }
-
-} // namespace
 
 std::string buildMinidump(const MinidumpSpec& spec, MinidumpLayout* layout)
 {
@@ -55,8 +51,8 @@ std::string buildMinidump(const MinidumpSpec& spec, MinidumpLayout* layout)
         offsets.push_back(at);
         at += stream.type == 4 ? moduleListSize : stream.bytes.size();
     }
-    const std::string names[] = {moduleName("C:\\Program Files\\Ormel\\OrmelVossel.exe"),
-        moduleName("C:\\windows\\system32\\ntdll.dll")};
+    const std::string names[] = {minidumpString("C:\\Program Files\\Ormel\\OrmelVossel.exe"),
+        minidumpString("C:\\windows\\system32\\ntdll.dll")};
     std::string moduleList;
     appendLittleEndian(moduleList, modules, 4);
     const std::uint64_t bases[] = {0x140000000, 0x7FFD00000000};

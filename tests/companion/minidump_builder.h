@@ -20,4 +20,7 @@ struct MinidumpLayout {
     std::size_t exceptionEntry = 0;   // the directory entry of the exception stream (0: none)
 };
 
+// A string as a dump stores it: its length in bytes, then UTF-16 text and a null character.
+std::string minidumpString(const std::string& ascii);
+
 std::string buildMinidump(const MinidumpSpec& spec, MinidumpLayout* layout = nullptr);

@@ -86,6 +86,44 @@ TEST(MinidumpReader, MalformedDumpsAreUnreadableWithTheReasonAndNeverHalfRead)
     }
 }
 
+// A dump of a given size whose first bytes are given and the rest zeros, held as its start only:
+// dumps past 4 GiB without 4 GiB of memory.
+class CZeroFilledSource final : public CByteSource {
+public:
+    CZeroFilledSource(std::string start, std::uint64_t size) : start_(std::move(start)), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    {
+        if (offset > size_ || count > size_ - offset) {
+            return false;
+        }
+        auto* out = static_cast<char*>(buffer);
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = offset + i < start_.size() ? start_[static_cast<std::size_t>(offset + i)] : '\0';
+        }
+        return true;
+    }
+
+private:
+    std::string start_;
+    std::uint64_t size_;
+};
+
+// 358,001,323 streams make a directory of 4,296,015,876 bytes, 1 MiB past 4 GiB: sized in a
+// 32-bit size_t, that was a buffer of 1 MiB that the directory's loop then walked 4 GiB past. Here
+// the count is refused before anything is sized by it, in every build; a 32-bit build shows the
+// difference.
+TEST(MinidumpReader, AStreamCountWhoseDirectoryPasses4GiBIsRefusedBeforeAnythingIsSized)
+{
+    std::string start = buildMinidump(MinidumpSpec{}).substr(0, 32);
+    putLittleEndian(start, 8, 358001323u, 4);
+    CZeroFilledSource dump(start, 5ull << 30);
+    const MinidumpFacts facts = readMinidump(dump);
+    EXPECT_FALSE(facts.readable);
+    EXPECT_NE(facts.problem.find("its stream directory lists 358001323 streams"), std::string::npos) << facts.problem;
+    static_assert(std::uint64_t{358001323} * 12 > 0xFFFFFFFFull, "the directory passes 4 GiB");
+}
+
 TEST(MinidumpReader, TheSummaryOfAReportWithMalformedDumpsSaysTheyCouldNotBeRead)
 {
     CScratchFolder scratch;

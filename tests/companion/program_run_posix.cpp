@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,19 +30,25 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        environment.push_back(*variable);
+    }
+    std::string peakMemory = "VOSSEL_PRT_TEST_PEAK_MEMORY=1";
+    environment.push_back(peakMemory.data());
+    environment.push_back(nullptr);
     ProgramRun run;
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data()) == 0) {
         int status = 0;
-        struct rusage usage = {};
-        if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
+        if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
             run.exitCode = WEXITSTATUS(status);
         }
-        run.peakMemoryBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
     }
     posix_spawn_file_actions_destroy(&actions);
     run.out = readBytes(outPath);
     run.err = readBytes(errPath);
+    run.peakMemoryBytes = takePeakMemoryLine(run.err);
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return run;

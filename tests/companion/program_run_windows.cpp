@@ -1,7 +1,6 @@
 #include "program_run.h"
 
 #include <windows.h>
-#include <psapi.h>
 
 #include "scratch_folder.h"
 
@@ -58,6 +57,7 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
     for (const std::string& argument : arguments) {
         commandLine += L" " + quoted(wide(argument));
     }
+    SetEnvironmentVariableW(L"VOSSEL_PRT_TEST_PEAK_MEMORY", L"1");
     ProgramRun run;
     HANDLE out = inheritableFile(outPath);
     HANDLE err = inheritableFile(errPath);
@@ -75,10 +75,6 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
         if (GetExitCodeProcess(process.hProcess, &exitCode)) {
             run.exitCode = static_cast<int>(exitCode);
         }
-        PROCESS_MEMORY_COUNTERS counters = {};
-        if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof(counters))) {
-            run.peakMemoryBytes = counters.PeakPagefileUsage;
-        }
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
@@ -95,6 +91,7 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
         }
         *text = plain;
     }
+    run.peakMemoryBytes = takePeakMemoryLine(run.err);
     DeleteFileW(outPath.c_str());
     DeleteFileW(errPath.c_str());
     return run;

@@ -115,10 +115,17 @@ TEST_F(SummaryCommand, TheHtmlPageIsOneFileWithEverySectionAndItsChartAndNothing
     for (const char* outside : {"<script", "src=", "href=", "@import", "url("}) {
         EXPECT_EQ(html.find(outside), std::string::npos) << outside;
     }
-    // A page is never written over the report it describes.
+    // A page is never written over the report it describes, nor over its key.
     const std::string reportBytes = readBytes(report());
     EXPECT_EQ(run({"summary", report(), "--html", report()}).exitCode, 1);
     EXPECT_EQ(readBytes(report()), reportBytes);
+    ASSERT_TRUE(writeBytes(scratch_ / "key.pem", testKey().privateKeyPem));
+    ASSERT_TRUE(writeZip(scratch_ / "sealed.zip", encryptedEntries(kReportName, reportBytes, testKey())));
+    const std::string key = (scratch_ / "key.pem").string();
+    const ProgramRun overKey = run({"summary", (scratch_ / "sealed.zip").string(), key, "--html", key});
+    EXPECT_EQ(overKey.exitCode, 1);
+    EXPECT_NE(overKey.err.find("the page would replace " + key), std::string::npos) << overKey.err;
+    EXPECT_EQ(readBytes(key), testKey().privateKeyPem);
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+// The manifest reader over any text, within the limits of a report of a few entries.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "decrypt/report_manifest.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    ReportManifest manifest;
+    std::string error;
+    parseManifest(std::string_view(reinterpret_cast<const char*>(data), size), manifest, error, manifestLimitsFor(16));
+    return 0;
+}
