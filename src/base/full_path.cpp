@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string_view>
+
+#include "base/file_identity.h"
 
 namespace {
 
@@ -49,6 +52,35 @@ std::wstring_view ownName(const std::wstring& fullPath)
     return cut == std::wstring::npos ? std::wstring_view(fullPath) : std::wstring_view(fullPath).substr(cut + 1);
 }
 
+// The folder part of a full path, its last backslash included.
+std::wstring folderOf(const std::wstring& fullPath)
+{
+    const std::size_t cut = fullPath.find_last_of(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : fullPath.substr(0, cut + 1);
+}
+
+// Two folders are one when the file system says so; when it cannot say for either, their
+// spellings in full decide.
+bool isSameFolder(const std::wstring& a, const std::wstring& b)
+{
+    if (a.empty() || b.empty()) {
+        return false;
+    }
+    const std::optional<FileIdentity> folderA = identityOfPath(a);
+    const std::optional<FileIdentity> folderB = identityOfPath(b);
+    if (folderA && folderB) {
+        return *folderA == *folderB;
+    }
+    std::wstring first = comparableFullPath(fullPathOf(a));
+    std::wstring second = comparableFullPath(fullPathOf(b));
+    for (std::wstring* text : {&first, &second}) {
+        if (!text->empty() && text->back() != L'\\') {
+            *text += L'\\';
+        }
+    }
+    return equalIgnoringCase(first.data(), first.size(), second.data(), second.size());
+}
+
 } // namespace
 
 std::wstring fullPathOf(const std::wstring& path)
@@ -86,21 +118,20 @@ bool isSamePath(const std::wstring& a, const std::wstring& b)
     if (a.empty() || b.empty()) {
         return false;
     }
-    // Long names cost a folder search for every part of a path, and the run asks this of a dozen
-    // working files before anything is collected. Two spellings of one file can differ in the
-    // file's own name only where one of them is a short (8.3) name, and the short names the system
-    // makes hold a "~": two other names that differ are two files, without asking.
+    const std::optional<FileIdentity> fileA = identityOfPath(a);
+    const std::optional<FileIdentity> fileB = identityOfPath(b);
+    if (fileA && fileB) {
+        return *fileA == *fileB;
+    }
+    // A file not made yet (or one the system will not open): the same name in the same folder.
     const std::wstring fullA = fullPathOf(a);
     const std::wstring fullB = fullPathOf(b);
     const std::wstring_view nameA = ownName(fullA);
     const std::wstring_view nameB = ownName(fullB);
-    if (!equalIgnoringCase(nameA.data(), nameA.size(), nameB.data(), nameB.size())
-        && nameA.find(L'~') == std::wstring_view::npos && nameB.find(L'~') == std::wstring_view::npos) {
+    if (!equalIgnoringCase(nameA.data(), nameA.size(), nameB.data(), nameB.size())) {
         return false;
     }
-    const std::wstring first = comparableFullPath(fullA);
-    const std::wstring second = comparableFullPath(fullB);
-    return equalIgnoringCase(first.data(), first.size(), second.data(), second.size());
+    return isSameFolder(folderOf(fullA), folderOf(fullB));
 }
 
 bool isEntryOfFolder(const std::wstring& path, const std::wstring& folder, std::wstring& name)
@@ -108,18 +139,11 @@ bool isEntryOfFolder(const std::wstring& path, const std::wstring& folder, std::
     if (path.empty() || folder.empty()) {
         return false;
     }
-    const std::wstring file = comparablePath(path);
-    std::wstring within = comparablePath(folder);
-    if (folder.back() == L'\\' && (within.empty() || within.back() != L'\\')) {
-        within += L'\\';
-    }
-    if (file.size() <= within.size() || !equalIgnoringCase(file.data(), within.size(), within.data(), within.size())) {
+    const std::wstring full = fullPathOf(path);
+    const std::wstring_view own = ownName(full);
+    if (own.empty() || own.size() == full.size() || !isSameFolder(folderOf(full), folder)) {
         return false;
     }
-    const std::wstring rest = file.substr(within.size());
-    if (rest.find(L'\\') != std::wstring::npos) {
-        return false;
-    }
-    name = rest;
+    name = own;
     return true;
 }

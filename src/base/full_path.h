@@ -14,10 +14,11 @@ std::wstring comparablePath(const std::wstring& path);
 // comparablePath in upper case: one key for every spelling of a path, for looking paths up.
 std::wstring pathKey(const std::wstring& path);
 
-// Whether a and b name the same file, however each is spelt; an empty path names none.
+// Whether a and b name the same file, however each is spelt: the file system's identity of the file
+// decides (see file_identity.h), and for a file not made yet the identity of its folder and its name,
+// without regard to case. An empty path names none.
 bool isSamePath(const std::wstring& a, const std::wstring& b);
 
-// Whether path, however spelt, is folder followed by one name without a backslash: an entry
-// directly inside folder when folder ends in a backslash, as a listing of folder + "*" finds them.
-// name receives that name.
+// Whether path, however spelt, is an entry directly inside folder (the same folder by identity, as
+// for isSamePath), as a listing of folder + "*" finds it. name receives the entry's name.
 bool isEntryOfFolder(const std::wstring& path, const std::wstring& folder, std::wstring& name);

@@ -117,3 +117,23 @@ std::string noiseBytes(std::size_t size, unsigned seed)
     }
     return bytes;
 }
+
+std::wstring unixDriveSpelling(const std::wstring& path)
+{
+    using UnixFileName = char*(WINAPI*)(const wchar_t*);
+    const auto toUnix = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) {
+        return {};
+    }
+    char* unix = toUnix(path.c_str());
+    if (!unix) {
+        return {};
+    }
+    std::wstring spelt = L"Z:";
+    for (const char* c = unix; *c; ++c) {
+        spelt += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    }
+    HeapFree(GetProcessHeap(), 0, unix);
+    return spelt;
+}

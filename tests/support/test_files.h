@@ -37,3 +37,7 @@ std::string noiseBytes(std::size_t size, unsigned seed);
 
 // The text of a path made of ASCII characters, as the tool writes it into its log lines.
 std::string asciiText(const std::wstring& text);
+
+// path as Wine's Z: drive spells it (the host's root, through which every drive's files can be
+// named too); empty when the program does not run under Wine.
+std::wstring unixDriveSpelling(const std::wstring& path);

@@ -46,11 +46,44 @@ TEST(SamePath, EverySpellingOfOneFileMatchesAndNoOtherFileDoes)
         {file, folder + L"other.txt", false},
         {file, temp.path() + L"problem-report-working-file.txt", false},
         {file, L"", false},
+        // The prefixes that skip the system's parsing, and the host's view of the drive under Wine.
+        {file, L"\\\\?\\" + file, true},
+        {file, L"\\\\.\\" + file, true},
+        {file, unixDriveSpelling(file), true},
+        {folder + L"not-made-yet.zip", unixDriveSpelling(folder) + L"NOT-MADE-YET.ZIP", true},
+        {folder + L"not-made-yet.zip", unixDriveSpelling(folder) + L"not-made-yet.txt", false},
+        {file, unixDriveSpelling(temp.path()) + L"problem-report-working-file.txt", false},
     };
+    ASSERT_FALSE(unixDriveSpelling(file).empty());
     for (const auto& c : cases) {
         EXPECT_EQ(isSamePath(c.a, c.b), c.same) << std::string(c.a.begin(), c.a.end()) << " / "
                                                 << std::string(c.b.begin(), c.b.end());
         EXPECT_EQ(isSamePath(c.b, c.a), c.same);
+    }
+}
+
+TEST(SamePath, AnEntryOfAFolderIsKnownThroughEverySpellingOfTheFolder)
+{
+    ScopedTempFolder temp;
+    const std::wstring folder = temp.path() + L"logs\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((folder + L"deeper").c_str(), nullptr));
+    const struct {
+        std::wstring path;
+        bool inside;
+        std::wstring name;
+    } cases[] = {
+        {folder + L"vossel.log.9", true, L"vossel.log.9"},
+        {unixDriveSpelling(folder) + L"vossel.log.9", true, L"vossel.log.9"},
+        {L"\\\\?\\" + folder + L"vossel.log", true, L"vossel.log"},
+        {folder + L"deeper\\..\\vossel.log", true, L"vossel.log"},
+        {folder + L"deeper\\vossel.log", false, L""},
+        {temp.path() + L"vossel.log", false, L""},
+    };
+    for (const auto& c : cases) {
+        std::wstring name;
+        EXPECT_EQ(isEntryOfFolder(c.path, folder, name), c.inside) << std::string(c.path.begin(), c.path.end());
+        EXPECT_EQ(name, c.name) << std::string(c.path.begin(), c.path.end());
     }
 }
 
