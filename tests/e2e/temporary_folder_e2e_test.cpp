@@ -104,4 +104,29 @@ TEST_F(TemporaryFolder, WithoutOneNoReportIsMadeAndTheCurrentFolderIsLeftAlone)
     }
 }
 
+TEST_F(TemporaryFolder, WithTmpAndTempUnsetTheProfileFolderIsLeftAlone)
+{
+    // With neither variable the system's lookup falls back to the profile folder, where the user
+    // keeps files of the working files' names.
+    const std::wstring profile = temp() + L"profile\\";
+    ASSERT_TRUE(CreateDirectoryW(profile.c_str(), nullptr));
+    for (const wchar_t* name : {L"SystemInfo.txt", L"metadata.txt", L"user-comment.txt", L"gdi.txt", L"PRT.txt"}) {
+        ASSERT_TRUE(writeFileBytes(profile + name, "the user's own " + asciiText(name)));
+    }
+    ASSERT_TRUE(writeFileBytes(profile + L"VosselPRT.ini", "[Config]\r\n"));
+    const auto before = folderContents(profile);
+
+    const std::wstring report = temp() + L"report.zip";
+    const std::wstring standardOutput = temp() + L"stdout.txt";
+    StartedProgram tool = startProgram(testBinaryFolder() + L"VosselPRT.exe", L"/flushed /file \"" + report + L"\"",
+        {{L"TMP", L""}, {L"TEMP", L""}, {L"USERPROFILE", profile}},
+        ProgramStreams{standardOutput, temp() + L"stderr.txt", false});
+    ASSERT_EQ(tool.wait(120000), 0u);
+
+    EXPECT_EQ(differences(before, folderContents(profile)), std::vector<std::wstring>{});
+    EXPECT_FALSE(fileExists(report));
+    EXPECT_EQ(readFileBytes(standardOutput),
+        "No report was made: " + asciiText(reasonText(NoReportReason::NoTemporaryFolder, L"")) + "\r\n");
+}
+
 } // namespace
