@@ -14,9 +14,12 @@
 #include "app/console/usage.h"
 #include "app/run_outcome.h"
 #include "base/diagnostic_log.h"
+#include "base/run_file_names.h"
 #include "base/stage_guard.h"
 #include "base/temp_folder.h"
+#include "cleanup/leftover_files.h"
 #include "cleanup/output_path_guard.h"
+#include "cleanup/run_files.h"
 #include "crypto/output_file.h"
 #include "report/preview_sink.h"
 #include "platform/vosselutils/command_line_parser.h"
@@ -31,7 +34,7 @@ namespace {
 
 std::wstring defaultOutputPath()
 {
-    return getTempFolder(512) + L"cmdlinePrt.zip";
+    return getTempFolder(512) + kDefaultReportFileName;
 }
 
 } // namespace
@@ -88,6 +91,12 @@ bool CCmdApReport::getOptionFlag(const std::wstring& name) const
 
 void CCmdApReport::previewReport(bool json)
 {
+    const std::wstring outputPath = getOptionValue(L"/file", defaultOutputPath());
+    const NoReportReason refused = checkBeforeCollection(outputPath);
+    if (refused != NoReportReason::None) {
+        writeConsoleText(STD_OUTPUT_HANDLE, L"No report would be made: " + reasonText(refused, outputPath) + L"\r\n");
+        return;
+    }
     std::set<std::wstring> planned = {CApReportIni::getCommentFilePath(), CApReportIni::getMetadataFilePath(),
         planSystemInfoFile(), getLogFilePath()};
     if (gdiCensusWouldWrite()) {
@@ -103,23 +112,18 @@ void CCmdApReport::previewReport(bool json)
         writeConsoleUtf8(STD_OUTPUT_HANDLE, manifestJson(sink.contents(), manifestFacts(), false));
         return;
     }
-    writeConsoleText(STD_OUTPUT_HANDLE, previewListing(sink.contents(), getOptionValue(L"/file", defaultOutputPath())));
+    writeConsoleText(STD_OUTPUT_HANDLE, previewListing(sink.contents(), outputPath));
 }
 
-bool CCmdApReport::generateReport()
+NoReportReason CCmdApReport::checkBeforeCollection(const std::wstring& outputPath)
 {
-    const std::wstring outputPath = getOptionValue(L"/file", defaultOutputPath());
-    outputPath_ = outputPath;
-
-    // A report that the clean-up of this very run would delete is no report: refused before
-    // anything is collected.
+    // A report that the clean-up of this very run would delete is no report.
     const OutputPathCheck check = checkOutputPath(outputPath);
     if (check.clash != OutputPathClash::None) {
         writeLogLine(L"output file[" + outputPath + L"] would be deleted at the end of the run as " + check.clashesWith
             + L". no report is made.");
-        noteNoReport(check.clash == OutputPathClash::WorkingFile ? NoReportReason::OutputIsWorkingFile
-                                                                 : NoReportReason::OutputIsDeletedLog, outputPath);
-        return false;
+        return check.clash == OutputPathClash::WorkingFile ? NoReportReason::OutputIsWorkingFile
+                                                           : NoReportReason::OutputIsDeletedLog;
     }
 
     // A file already at the output path stays until a finished report replaces it: a run that
@@ -129,11 +133,38 @@ bool CCmdApReport::generateReport()
             std::wostringstream message;
             message << L"output file[" << outputPath << L"] exists, fails to delete. exit application.";
             writeLogLine(message.str());
-            noteNoReport(getOptionFlag(L"/overwrite") ? NoReportReason::OutputFileNotReplaceable
-                                                      : NoReportReason::OutputFileKept, outputPath);
-            return false;
+            return getOptionFlag(L"/overwrite") ? NoReportReason::OutputFileNotReplaceable
+                                                : NoReportReason::OutputFileKept;
         }
     }
+
+    // The report is saved in the temporary folder under its own name before it moves: a name that
+    // does not fit there is known now, not after the whole collection.
+    const std::wstring temp = getTempFolder(MAX_PATH);
+    if (!hasRoomForReport(temp, getArchiveFileName(), CApReportIni::isPrtEncryptionEnabled())) {
+        writeLogLine(L"Temporary report path too long: " + temp + getArchiveFileName());
+        return NoReportReason::NoRoomForReportName;
+    }
+    return NoReportReason::None;
+}
+
+bool CCmdApReport::generateReport()
+{
+    const std::wstring outputPath = getOptionValue(L"/file", defaultOutputPath());
+    outputPath_ = outputPath;
+    const NoReportReason refused = checkBeforeCollection(outputPath);
+    if (refused != NoReportReason::None) {
+        noteNoReport(refused, outputPath);
+        return false;
+    }
+    // What a killed run left beside the dumps and the output goes before this run writes its own.
+    std::vector<std::wstring> staged = {outputPath};
+    for (const RunFile& file : runFiles()) {
+        if (file.kind == RunFileKind::Dump) {
+            staged.push_back(file.path);
+        }
+    }
+    removeLeftoverStagingFiles(staged);
 
     reportStage(RunStage::Dumps);
     runStage(L"process dumps", [&] { createDumpFiles(getOptionFlag(L"/fulldump")); });

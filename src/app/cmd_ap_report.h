@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "app/console/closing_line.h"
 #include "report/ap_report.h"
 
 // The report as the command line asks for it: the option map, and the generation of the report in
@@ -34,6 +35,10 @@ public:
     const std::wstring& outputPath() const { return outputPath_; }
 
 private:
+    // Why no report can be made for outputPath, found before anything is collected (each with its
+    // log line); NoReportReason::None when one can. Writes and deletes nothing.
+    NoReportReason checkBeforeCollection(const std::wstring& outputPath);
+
     // Names keep their leading "/" and compare exactly, case included.
     std::map<std::wstring, std::wstring> options_;
     std::wstring outputPath_;

@@ -6,11 +6,11 @@
 #include "app/console/usage.h"
 #include "app/run_outcome.h"
 #include "app/single_instance.h"
-#include "app/working_folder.h"
 #include "base/diagnostic_log.h"
 #include "base/stage_guard.h"
 #include "base/stage_timings.h"
 #include "base/temp_folder.h"
+#include "cleanup/run_files.h"
 #include "cleanup/log_deletion.h"
 #include "settings/ap_report_ini.h"
 #include "sysinfo/system_info_worker.h"
@@ -27,7 +27,7 @@ int runReportTool()
     CClosingLine closingLine;
     // Every working file and the log belong in the temporary folder: without one the run would
     // write, pack and delete files of those names among the user's own, wherever it was started.
-    if (!canHoldWorkingFiles(getTempFolder(MAX_PATH))) {
+    if (!canHoldRunFiles(getTempFolder(MAX_PATH))) {
         noteNoReport(NoReportReason::NoTemporaryFolder);
         return 0;
     }

@@ -8,6 +8,7 @@
 
 #include "base/scoped_stdio_file.h"
 #include "base/temp_folder.h"
+#include "base/run_file_names.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ const std::wstring& getLogFilePath()
     // file of that name the current folder holds.
     static const auto* path = [] {
         const std::wstring folder = getTempFolder(MAX_PATH);
-        return new std::wstring(folder.empty() ? std::wstring() : folder + L"PRT.txt");
+        return new std::wstring(folder.empty() ? std::wstring() : folder + kLogFileName);
     }();
     return *path;
 }

@@ -4,16 +4,22 @@
 
 #include <cwchar>
 
+#include "base/scoped_handle.h"
+
 namespace {
-// A path at most: no setting is longer.
-constexpr DWORD kLongestSetting = MAX_PATH;
+// A command line naming two paths at most: no setting is longer.
+constexpr DWORD kLongestSetting = 4 * MAX_PATH;
 } // namespace
 
 std::wstring testSetting(const wchar_t* name)
 {
-    wchar_t text[kLongestSetting] = {};
-    const DWORD length = GetEnvironmentVariableW(name, text, kLongestSetting);
-    return length > 0 && length < kLongestSetting ? std::wstring(text, length) : std::wstring();
+    std::wstring text(kLongestSetting, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, text.data(), kLongestSetting);
+    if (length == 0 || length >= kLongestSetting) {
+        return {};
+    }
+    text.resize(length);
+    return text;
 }
 
 unsigned long long testSettingNumber(const wchar_t* name)
@@ -23,4 +29,22 @@ unsigned long long testSettingNumber(const wchar_t* name)
         return 0;
     }
     return std::wcstoull(text.c_str(), nullptr, 10);
+}
+
+void runTestCommand(const wchar_t* name)
+{
+    std::wstring command = testSetting(name);
+    if (command.empty()) {
+        return;
+    }
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+            &started)) {
+        return;
+    }
+    ScopedKernelHandle process(started.hProcess);
+    ScopedKernelHandle thread(started.hThread);
+    WaitForSingleObject(process.get(), 60000);
 }

@@ -11,3 +11,7 @@ std::wstring testSetting(const wchar_t* name);
 
 // The variable as a positive whole number; 0 when it is not set or is not one.
 unsigned long long testSettingNumber(const wchar_t* name);
+
+// Runs the command line that the variable names, if it is set, and waits for it to end (a minute
+// at most): a test's way to change what the run sees at one point of the run.
+void runTestCommand(const wchar_t* name);

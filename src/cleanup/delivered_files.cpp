@@ -4,10 +4,13 @@
 
 #include <vector>
 
-#include <zlib.h>
-
+#include "archive/entry_digest.h"
 #include "base/full_path.h"
 #include "base/scoped_handle.h"
+
+namespace {
+constexpr const wchar_t* kChanged = L"changed since it was collected";
+} // namespace
 
 CDeliveredFiles::CDeliveredFiles(const ReportContents& contents, bool reportDelivered)
     : reportDelivered_(reportDelivered)
@@ -25,58 +28,78 @@ CDeliveredFiles::CDeliveredFiles(const ReportContents& contents, bool reportDeli
     }
 }
 
-std::wstring CDeliveredFiles::whyKept(const std::wstring& path, DeliveredMatch match) const
+const DeliveredEntry* CDeliveredFiles::entryFor(const std::wstring& path, std::wstring& why) const
 {
     if (!reportDelivered_) {
-        return L"no report reached the output path";
+        why = L"no report reached the output path";
+        return nullptr;
     }
     const std::wstring key = pathKey(path);
     const auto found = entries_.find(key);
     if (found == entries_.end()) {
         const auto left = leftOut_.find(key);
-        return left != leftOut_.end() ? leftOutReasonText(left->second) : L"not in the report";
+        why = left != leftOut_.end() ? leftOutReasonText(left->second) : L"not in the report";
+        return nullptr;
     }
-    const DeliveredEntry& entry = *found->second;
-    if (match == DeliveredMatch::Held) {
-        return {};
-    }
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
-    if (match == DeliveredMatch::SameSize) {
-        WIN32_FILE_ATTRIBUTE_DATA data = {};
-        if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-            size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-            if (size == entry.size) {
-                return {};
-            }
-        }
-    } else if (fileSizeAndCrc(path, size, crc) && size == entry.size && crc == entry.crc) {
-        return {};
-    }
-    return L"changed since it was collected";
+    return found->second;
 }
 
-bool fileSizeAndCrc(const std::wstring& path, std::uint64_t& size, std::uint32_t& crc)
+std::wstring CDeliveredFiles::whyKept(const std::wstring& path, DeliveredMatch match) const
 {
+    std::wstring why;
+    const DeliveredEntry* entry = entryFor(path, why);
+    if (!entry || match == DeliveredMatch::Held) {
+        return why;
+    }
+    if (match == DeliveredMatch::SameSize) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)
+            && ((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == entry->size) {
+            return {};
+        }
+        return kChanged;
+    }
     ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) {
+    return file && holdsEntryBytes(file.get(), *entry) ? std::wstring() : std::wstring(kChanged);
+}
+
+std::wstring CDeliveredFiles::whyKeptOpen(const std::wstring& path, HANDLE file) const
+{
+    std::wstring why;
+    const DeliveredEntry* entry = entryFor(path, why);
+    if (!entry) {
+        return why;
+    }
+    return holdsEntryBytes(file, *entry) ? std::wstring() : std::wstring(kChanged);
+}
+
+bool holdsEntryBytes(HANDLE file, const DeliveredEntry& entry)
+{
+    // A digest that could not be taken proves nothing.
+    if (entry.sha256 == Sha256Digest{}) {
+        return false;
+    }
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
         return false;
     }
     std::vector<unsigned char> piece(1024 * 1024);
-    uLong sum = crc32(0L, Z_NULL, 0);
-    size = 0;
+    CEntryDigest digest;
+    std::uint64_t size = 0;
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file.get(), piece.data(), static_cast<DWORD>(piece.size()), &read, nullptr)) {
+        if (!ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &read, nullptr)) {
             return false;
         }
         if (read == 0) {
             break;
         }
-        sum = crc32(sum, piece.data(), read);
+        digest.update(piece.data(), read);
         size += read;
+        if (size > entry.size) {
+            return false;
+        }
     }
-    crc = static_cast<std::uint32_t>(sum);
-    return true;
+    return size == entry.size && digest.finish() == entry.sha256;
 }

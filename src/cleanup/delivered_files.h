@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <map>
 #include <string>
 
@@ -12,7 +14,7 @@
 enum class DeliveredMatch {
     Held,      // the report holds an entry made from it (a file that changes as the run goes on)
     SameSize,  // and the file is as large as that entry (a file nothing writes to any more)
-    SameBytes, // and its bytes are the entry's, by size and CRC-32 (a log the client may still write)
+    SameBytes, // and its bytes are the entry's, by size and SHA-256 (a log the client may still write)
 };
 
 class CDeliveredFiles {
@@ -24,11 +26,19 @@ public:
     // was left out, "not in the report", or "changed since it was collected".
     std::wstring whyKept(const std::wstring& path, DeliveredMatch match) const;
 
+    // As whyKept with SameBytes, for a file the caller holds open: what is compared is what that
+    // handle reads, so that the file deleted through it is the file that was compared.
+    std::wstring whyKeptOpen(const std::wstring& path, HANDLE file) const;
+
 private:
+    // The entry made from path, or null with why set.
+    const DeliveredEntry* entryFor(const std::wstring& path, std::wstring& why) const;
+
     bool reportDelivered_;
     std::map<std::wstring, const DeliveredEntry*> entries_;
     std::map<std::wstring, LeftOutReason> leftOut_;
 };
 
-// The file's size and CRC-32, read in pieces; false when it cannot be read whole.
-bool fileSizeAndCrc(const std::wstring& path, std::uint64_t& size, std::uint32_t& crc);
+// Whether what file reads from its start is entry's bytes, by size and SHA-256; the file's
+// position is moved.
+bool holdsEntryBytes(HANDLE file, const DeliveredEntry& entry);

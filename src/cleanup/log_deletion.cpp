@@ -8,12 +8,12 @@
 #include "base/diagnostic_log.h"
 #include "base/full_path.h"
 #include "base/scoped_find_handle.h"
+#include "base/scoped_handle.h"
+#include "base/test_setting.h"
 #include "cleanup/delivered_files.h"
 #include "cleanup/log_selection.h"
+#include "cleanup/run_files.h"
 #include "settings/ap_report_ini.h"
-#include "sysinfo/process_dumps.h"
-#include "sysinfo/system_info_worker.h"
-#include "sysinfo/system_info_writer.h"
 #include "vdi/virtual_desktop.h"
 
 namespace {
@@ -56,21 +56,45 @@ void forEachSelectedEntry(const std::wstring& folder, const std::function<bool(c
 }
 
 // A log goes only when the delivered report holds it byte for byte: one left out (unreadable, no
-// room), or written to since it was collected, stays with one line saying why. A sub-folder named
-// like a log is tried like a file, and fails, as ever.
-bool mayDeleteLog(const CDeliveredFiles& delivered, const std::wstring& path, bool isFolder)
+// room), written to since it was collected, or held open by a writer stays, with one line saying
+// why. It is opened once, with a share mode that lets no writer in, compared through that handle
+// and deleted through it: a line the client appends meanwhile can land neither in the compared
+// bytes nor in a deleted file. A sub-folder named like a log is tried like a file, and fails.
+void deleteLogIfDelivered(const CDeliveredFiles& delivered, const std::wstring& path, bool isFolder,
+    const std::function<void(DWORD)>& failed)
 {
     if (isKeptOutput(path)) {
-        return false;
+        return;
     }
     if (isFolder) {
-        return true;
+        if (!DeleteFileW(path.c_str())) {
+            failed(GetLastError());
+        }
+        return;
     }
-    const std::wstring why = delivered.whyKept(path, DeliveredMatch::SameBytes);
-    if (!why.empty()) {
-        writeLogLine(L"Log file kept, " + why + L": " + path);
+    std::wstring why = delivered.whyKept(path, DeliveredMatch::Held);
+    if (why.empty()) {
+        ScopedFileHandle log(CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!log) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_SHARING_VIOLATION) {
+                failed(error);
+                return;
+            }
+            why = L"another program has it open for writing";
+        } else {
+            why = delivered.whyKeptOpen(path, log.get());
+            if (why.empty()) {
+                FILE_DISPOSITION_INFO disposition = {TRUE};
+                if (!SetFileInformationByHandle(log.get(), FileDispositionInfo, &disposition, sizeof(disposition))) {
+                    failed(GetLastError());
+                }
+                return;
+            }
+        }
     }
-    return why.empty();
+    writeLogLine(L"Log file kept, " + why + L": " + path);
 }
 
 void deleteClientLogs(const CDeliveredFiles& delivered)
@@ -81,14 +105,11 @@ void deleteClientLogs(const CDeliveredFiles& delivered)
         return;
     }
     forEachSelectedEntry(folder, isClientLogName, [&](const std::wstring& name, bool isFolder) {
-        if (!mayDeleteLog(delivered, folder + name, isFolder)) {
-            return;
-        }
-        if (!DeleteFileW((folder + name).c_str())) {
+        deleteLogIfDelivered(delivered, folder + name, isFolder, [](DWORD error) {
             std::wostringstream message;
-            message << L"Failed to delete file. Error: " << GetLastError();
+            message << L"Failed to delete file. Error: " << error;
             writeLogLine(message.str());
-        }
+        });
     });
 }
 
@@ -96,14 +117,11 @@ void deleteEngineLogs(const CDeliveredFiles& delivered)
 {
     for (const std::wstring& folder : engineLogFolders(CApReportIni::getAdditionalPrtPaths())) {
         forEachSelectedEntry(folder, isEngineLogName, [&](const std::wstring& name, bool isFolder) {
-            if (!mayDeleteLog(delivered, folder + name, isFolder)) {
-                return;
-            }
-            if (!DeleteFileW((folder + name).c_str())) {
+            deleteLogIfDelivered(delivered, folder + name, isFolder, [&](DWORD error) {
                 std::wostringstream message;
-                message << L"Failed to delete file: " << folder << name << L" , Error(fail=0): " << GetLastError();
+                message << L"Failed to delete file: " << folder << name << L" , Error(fail=0): " << error;
                 writeLogLine(message.str());
-            }
+            });
         });
     }
 }
@@ -130,17 +148,19 @@ void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReac
 {
     keptOutputPath() = outputPath;
     const CDeliveredFiles delivered(contents, reportReachedOutput);
-    deleteIfNamed(CApReportIni::getCommentFilePath());
-    deleteIfNamed(CApReportIni::getMetadataFilePath());
-    deleteIfNamed(CApReportIni::getGdiFilePath());
-    // The prefix itself, as a file; the numbered screenshots belong to the client.
-    deleteIfNamed(CApReportIni::getScreenshotPrefix());
-    deleteDeliveredDump(delivered, reportReachedOutput, crashDumpFilePath());
-    deleteDeliveredDump(delivered, reportReachedOutput, CApReportIni::getDntDumpFilePath(false));
-    deleteDeliveredDump(delivered, reportReachedOutput, CApReportIni::getDntDumpFilePath(true));
-    deleteIfNamed(getSystemInfoFilePath());
-    for (const std::wstring& output : commandOutputPaths(getSystemInfoFilePath())) {
-        deleteIfNamed(output);
+    std::wstring log;
+    for (const RunFile& file : runFiles()) {
+        switch (file.kind) {
+        case RunFileKind::Working:
+            deleteIfNamed(file.path);
+            break;
+        case RunFileKind::Dump:
+            deleteDeliveredDump(delivered, reportReachedOutput, file.path);
+            break;
+        case RunFileKind::Log:
+            log = file.path;
+            break;
+        }
     }
 
     if (!reportReachedOutput) {
@@ -156,9 +176,9 @@ void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReac
     }
     deleteIfNamed(temporaryReportPath);
     // The log grows after it was collected: that the report holds it is enough.
-    const std::wstring logKept = delivered.whyKept(getLogFilePath(), DeliveredMatch::Held);
+    const std::wstring logKept = delivered.whyKept(log, DeliveredMatch::Held);
     if (logKept.empty()) {
-        deleteIfNamed(getLogFilePath());
+        deleteIfNamed(log);
     } else {
         writeLogLine(L"The diagnostic log is kept, " + logKept);
     }
@@ -168,6 +188,8 @@ void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReac
     }
     // The diagnostic log went with the working files: these lines begin a new one.
     writeLogLine(L"Deleting Log files");
+    // Tests change a log here, between its collection and its check, as a client writing on would.
+    runTestCommand(L"VOSSEL_PRT_TEST_BEFORE_LOG_CHECK");
     deleteClientLogs(delivered);
 
     if (!IsVirtualisedEnv()) {

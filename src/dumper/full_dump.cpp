@@ -4,6 +4,7 @@
 #include <dbghelp.h>
 
 #include "base/scoped_handle.h"
+#include "sysinfo/dump_mark.h"
 #include "sysinfo/full_dump_type.h"
 #include "sysinfo/minidump_check.h"
 
@@ -49,7 +50,7 @@ bool writeFullDump(unsigned long processId, const std::wstring& path, std::FILE*
     if (!file) {
         return fail(out, "CreateFileW", GetLastError());
     }
-    if (!MiniDumpWriteDump(process.get(), processId, file.get(), kFullDumpType, nullptr, nullptr, nullptr)) {
+    if (!MiniDumpWriteDump(process.get(), processId, file.get(), kFullDumpType, nullptr, toolDumpMark(), nullptr)) {
         const DWORD error = GetLastError();
         file.reset();
         DeleteFileW(path.c_str());

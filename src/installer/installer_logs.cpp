@@ -6,12 +6,13 @@
 
 #include "base/temp_folder.h"
 #include "installer/installer_logs_lib.h"
+#include "base/run_file_names.h"
 
 std::wstring getInstallerLogPath()
 {
     static std::wstring path;
     if (path.empty()) {
-        path = getTempFolder(MAX_PATH) + L"OrmelVosselInstaller.LOG";
+        path = getTempFolder(MAX_PATH) + kInstallerLogFileName;
     }
     return path;
 }

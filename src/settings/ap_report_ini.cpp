@@ -12,6 +12,7 @@
 #include "settings/flush_handshake.h"
 #include "settings/ini_file.h"
 #include "settings/setting_conversions.h"
+#include "base/run_file_names.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool CApReportIni::readReportSettings(const std::function<void()>& workingPathsK
 {
     Values& v = values();
     writeLogLine(L"Reading report ini...");
-    v.iniFilePath = getTempFolder(512) + L"VosselPRT.ini";
+    v.iniFilePath = getTempFolder(512) + kSettingsFileName;
     logValue(L"Initialization file path: ", v.iniFilePath);
 
     if (askClientToFlush && !requestClientFlush()) {
@@ -65,16 +66,16 @@ bool CApReportIni::readReportSettings(const std::function<void()>& workingPathsK
     logValue(L"Vossel Log Path: ", v.logDirectory);
 
     const std::wstring temp = getTempFolder(MAX_PATH);
-    v.commentFilePath = temp + L"user-comment.txt";
+    v.commentFilePath = temp + kCommentFileName;
     logValue(L"Comment file: ", v.commentFilePath);
-    v.metadataFilePath = temp + L"metadata.txt";
+    v.metadataFilePath = temp + kMetadataFileName;
     logValue(L"Metadata File Path: ", v.metadataFilePath);
-    v.gdiFilePath = temp + L"gdi.txt";
+    v.gdiFilePath = temp + kGdiFileName;
     logValue(L"GDI File Path: ", v.gdiFilePath);
-    v.screenshotPrefix = temp + L"Vossel_Screenshot";
-    v.dntDumpFilePath = temp + L"dntcolex.dmp";
+    v.screenshotPrefix = temp + kScreenshotPrefixName;
+    v.dntDumpFilePath = temp + kDntDumpFileName;
     logValue(L"dntcolex.exe Dump File Path: ", v.dntDumpFilePath);
-    v.dnt64DumpFilePath = temp + L"dntcolex64.dmp";
+    v.dnt64DumpFilePath = temp + kDnt64DumpFileName;
     logValue(L"dntcolex64.exe Dump File Path: ", v.dnt64DumpFilePath);
 
     const std::wstring processId = read(L"ProcessID");

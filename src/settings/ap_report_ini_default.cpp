@@ -9,6 +9,7 @@
 #include "platform/lumocoreutils/text.h"
 #include "platform/vosselutils/file_utils.h"
 #include "platform/vosselutils/system_utils.h"
+#include "base/run_file_names.h"
 
 namespace {
 constexpr wchar_t kClientFolder[] = L"Ormel\\Merovan\\Vossel\\QSK\\";
@@ -37,12 +38,12 @@ bool CApReportIniDefault::generateDefaultSettings()
     v.logDirectory = local + kClientFolder + L"Logs\\";
     v.dumpFileDisabled = false;
     v.forensicsContactDataEnabled = true;
-    v.commentFilePath = temp + L"user-comment.txt";
-    v.metadataFilePath = temp + L"metadata.txt";
-    v.gdiFilePath = temp + L"gdi.txt";
+    v.commentFilePath = temp + kCommentFileName;
+    v.metadataFilePath = temp + kMetadataFileName;
+    v.gdiFilePath = temp + kGdiFileName;
     v.screenshotPrefix.clear();
-    v.dntDumpFilePath = temp + L"dntcolex.dmp";
-    v.dnt64DumpFilePath = temp + L"dntcolex64.dmp";
+    v.dntDumpFilePath = temp + kDntDumpFileName;
+    v.dnt64DumpFilePath = temp + kDnt64DumpFileName;
     v.exceptionAddress = 0;
     v.exceptionThreadId = 0;
     v.productMode = L"default";

@@ -33,6 +33,11 @@ ExistingDump examineExistingDump(const std::wstring& path)
     found.complete = isCompleteMinidumpFile(path, false);
     if (!found.complete) {
         writeLogLine(L"dump file exists but is not a complete dump, a new one replaces it: " + path);
+    } else if (hasToolDumpMarkFile(path)) {
+        // Kept by an earlier run whose report did not take it: another moment, perhaps another process.
+        found.complete = false;
+        found.earlierRun = true;
+        writeLogLine(L"dump file exists but an earlier run made it, a new one replaces it: " + path);
     }
     return found;
 }
@@ -56,7 +61,8 @@ void leaveOutIfUnchanged(const std::wstring& path, const ExistingDump& before)
         || !sameStamp(now, before.stamp)) {
         return;
     }
-    writeLogLine(L"dump file is not a complete dump and is left out of the report: " + path);
+    writeLogLine(before.earlierRun ? L"dump file of an earlier run is left out of the report: " + path
+                                   : L"dump file is not a complete dump and is left out of the report: " + path);
     leftOutDumps().insert(path);
 }
 

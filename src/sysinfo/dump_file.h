@@ -12,13 +12,15 @@
 struct ExistingDump {
     bool present = false;
     bool complete = false;
+    // A complete dump that an earlier run of the tool made: not this run's dump, so it is replaced.
+    bool earlierRun = false;
     // Of a file that is no complete dump: its size and last writing, to tell later whether the
     // user has put another file in its place.
     WIN32_FILE_ATTRIBUTE_DATA stamp = {};
 };
 
-// Looks at the file at path. One that is no complete dump is logged as one that a new dump will
-// replace.
+// Looks at the file at path. One that is no complete dump, or one an earlier run made, is logged as
+// one that a new dump will replace (complete is then false).
 ExistingDump examineExistingDump(const std::wstring& path);
 
 // Gives the whole dump at partialPath the name path, replacing whatever is there. False, with a

@@ -4,6 +4,7 @@
 
 #include "base/little_endian.h"
 #include "base/scoped_handle.h"
+#include "sysinfo/dump_mark.h"
 
 namespace {
 
@@ -144,31 +145,83 @@ bool isCompleteMinidump(std::uint64_t fileSize, const DumpBytesReader& read, boo
     return memory || !withMemory;
 }
 
-bool isCompleteMinidumpFile(HANDLE file, bool withMemory)
+namespace {
+
+// Reads of file at any offset, in pieces the system takes at once.
+DumpBytesReader fileReader(HANDLE file)
+{
+    return [file](std::uint64_t offset, void* buffer, std::size_t count) {
+        auto* bytes = static_cast<unsigned char*>(buffer);
+        while (count > 0) {
+            OVERLAPPED at = {};
+            at.Offset = static_cast<DWORD>(offset);
+            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+            const DWORD wanted = count < 0x100000 ? static_cast<DWORD>(count) : 0x100000;
+            DWORD read = 0;
+            if (!ReadFile(file, bytes, wanted, &read, &at) || read == 0) {
+                return false;
+            }
+            bytes += read;
+            offset += read;
+            count -= read;
+        }
+        return true;
+    };
+}
+
+std::optional<std::uint64_t> fileSize(HANDLE file)
 {
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+} // namespace
+
+bool isCompleteMinidumpFile(HANDLE file, bool withMemory)
+{
+    const std::optional<std::uint64_t> size = fileSize(file);
+    return size && isCompleteMinidump(*size, fileReader(file), withMemory);
+}
+
+bool hasToolDumpMark(std::uint64_t fileSize, const DumpBytesReader& read)
+{
+    const DumpView dump(fileSize, read);
+    std::vector<unsigned char> header;
+    if (!dump.bytes(0, kHeaderSize, header) || readLittleEndian(header.data(), 4) != kSignature) {
         return false;
     }
-    return isCompleteMinidump(static_cast<std::uint64_t>(size.QuadPart),
-        [file](std::uint64_t offset, void* buffer, std::size_t count) {
-            auto* bytes = static_cast<unsigned char*>(buffer);
-            while (count > 0) {
-                OVERLAPPED at = {};
-                at.Offset = static_cast<DWORD>(offset);
-                at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-                const DWORD wanted = count < 0x100000 ? static_cast<DWORD>(count) : 0x100000;
-                DWORD read = 0;
-                if (!ReadFile(file, bytes, wanted, &read, &at) || read == 0) {
-                    return false;
-                }
-                bytes += read;
-                offset += read;
-                count -= read;
-            }
+    const std::uint64_t streams = readLittleEndian(header.data() + 8, 4);
+    std::vector<unsigned char> directory;
+    if (streams > kMostStreams
+        || !dump.bytes(readLittleEndian(header.data() + 12, 4), static_cast<std::size_t>(streams * kDirectoryEntrySize),
+            directory)) {
+        return false;
+    }
+    const std::string mark(kToolDumpMarkText);
+    for (std::uint64_t i = 0; i < streams; ++i) {
+        const unsigned char* entry = directory.data() + i * kDirectoryEntrySize;
+        std::vector<unsigned char> content;
+        if (readLittleEndian<std::uint32_t>(entry) == kToolDumpMarkStreamType && readLittleEndian(entry + 4, 4) == mark.size()
+            && dump.bytes(readLittleEndian(entry + 8, 4), mark.size(), content)
+            && std::string(content.begin(), content.end()) == mark) {
             return true;
-        },
-        withMemory);
+        }
+    }
+    return false;
+}
+
+bool hasToolDumpMarkFile(const std::wstring& path)
+{
+    ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return false;
+    }
+    const std::optional<std::uint64_t> size = fileSize(file.get());
+    return size && hasToolDumpMark(*size, fileReader(file.get()));
 }
 
 bool isCompleteMinidumpFile(const std::wstring& path, bool withMemory)

@@ -25,6 +25,11 @@ bool isCompleteMinidump(std::uint64_t fileSize, const DumpBytesReader& read, boo
 bool isCompleteMinidumpFile(HANDLE file, bool withMemory);
 bool isCompleteMinidumpFile(const std::wstring& path, bool withMemory);
 
+// Whether the fileSize bytes that read gives are a dump that carries the tool's own mark (see
+// dump_mark.h), or the dump at path does.
+bool hasToolDumpMark(std::uint64_t fileSize, const DumpBytesReader& read);
+bool hasToolDumpMarkFile(const std::wstring& path);
+
 // True when the dump just written to file (read access) is complete and holds memory, and process
 // did not end before dumpFinished, the moment the dump writer returned: a process that ended while
 // it was dumped leaves a dump that may read as whole but lacks what the process held, while one

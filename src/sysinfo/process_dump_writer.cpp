@@ -11,6 +11,7 @@
 #include "base/unique_file.h"
 #include "platform/vosselutils/text.h"
 #include "sysinfo/dump_file.h"
+#include "sysinfo/dump_mark.h"
 #include "sysinfo/full_dump_type.h"
 #include "sysinfo/minidump_check.h"
 
@@ -68,7 +69,7 @@ void createDumpFileForProcess(unsigned long processId, const std::wstring& fileP
     writeLogLine(L"Dump File: " + filePath);
 
     // A dump that is already there, for instance one the user made by hand, is the one to send, as
-    // long as it is whole.
+    // long as it is whole and not one an earlier run made.
     const ExistingDump existing = examineExistingDump(filePath);
     if (existing.complete) {
         writeLogLine(L"dump file exists,use it.");
@@ -90,7 +91,7 @@ void createDumpFileForProcess(unsigned long processId, const std::wstring& fileP
     }
     bool whole = false;
     if (!MiniDumpWriteDump(process.get(), processId, partial.file.get(), kFullDumpType,
-            const_cast<MINIDUMP_EXCEPTION_INFORMATION*>(exceptionRecord), nullptr, nullptr)) {
+            const_cast<MINIDUMP_EXCEPTION_INFORMATION*>(exceptionRecord), toolDumpMark(), nullptr)) {
         const DWORD error = GetLastError();
         std::wostringstream message;
         message << L"Full Memory dump" << L" failed error: 0x" << std::hex << error;

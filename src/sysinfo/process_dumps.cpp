@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "base/diagnostic_log.h"
+#include "base/scoped_handle.h"
 #include "platform/vosselutils/system_utils.h"
 #include "settings/ap_report_ini.h"
 #include "settings/report_options.h"
+#include "sysinfo/dump_file.h"
 
 namespace {
 
@@ -88,7 +90,12 @@ std::vector<std::wstring> planDumpFiles(bool stageFlag)
         }
     }
     crashDumpPath() = crashDumpFolder() + kClientDumpFileName;
-    planned.push_back(crashDumpPath());
+    // The run dumps only a process it can open; without one it sends a whole dump already there
+    // that no earlier run made, or none.
+    ScopedKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, CApReportIni::getProcessId()));
+    if (process || examineExistingDump(crashDumpPath()).complete) {
+        planned.push_back(crashDumpPath());
+    }
     return planned;
 }
 

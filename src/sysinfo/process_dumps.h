@@ -33,8 +33,9 @@ inline constexpr wchar_t kClientDumpFileName[] = L"fulldump.dmp";
 // remembered as the crash dump file path.
 std::wstring getCrashDumpFilePath(const std::wstring& fileName);
 
-// The dump files createDumpFiles would write, in its order, without writing them or making their
-// folder; the crash dump file path is set as the stage sets it. For a run that only looks.
+// The dump files createDumpFiles would write or use, in its order, without writing them or making
+// their folder: the client's only when its process can be opened or a whole dump that no earlier
+// run made is there. The crash dump file path is set as the stage sets it. For a run that only looks.
 std::vector<std::wstring> planDumpFiles(bool stageFlag);
 
 // The crash-dump folder, ending in a backslash, as the dump stage will use it; nothing is made.

@@ -9,6 +9,7 @@
 #include "base/temp_folder.h"
 #include "platform/vosselutils/thread_helper.h"
 #include "sysinfo/system_info_writer.h"
+#include "base/run_file_names.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void setSystemInfoFilePath(const std::wstring& path)
 
 std::wstring planSystemInfoFile()
 {
-    const std::wstring path = getTempFolder(MAX_PATH) + L"SystemInfo.txt";
+    const std::wstring path = getTempFolder(MAX_PATH) + kSystemInfoFileName;
     setSystemInfoFilePath(path);
     return path;
 }
@@ -89,7 +90,7 @@ void waitForSystemInfoThread()
 
 std::wstring plannedSystemInfoFilePath()
 {
-    return getTempFolder(MAX_PATH) + L"SystemInfo.txt";
+    return getTempFolder(MAX_PATH) + kSystemInfoFileName;
 }
 
 std::wstring getSystemInfoFilePath()

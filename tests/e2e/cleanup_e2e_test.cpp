@@ -1,12 +1,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/console/closing_line.h"
 #include "base/scoped_handle.h"
 #include "tool_run_fixture.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -29,6 +32,41 @@ std::vector<std::wstring> filesIn(const std::wstring& folder, const std::wstring
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Other bytes of the same size and the same CRC-32: the first byte changed and the next four
+// chosen to make up for it, as the checksum's linearity allows.
+std::string sameSizeAndCrc(std::string bytes)
+{
+    constexpr std::uint32_t kPolynomial = 0xEDB88320u;
+    const auto forward = [&](std::uint32_t state, unsigned char byte) {
+        state ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            state = (state & 1u) ? (state >> 1) ^ kPolynomial : state >> 1;
+        }
+        return state;
+    };
+    const auto backward = [&](std::uint32_t state, int bits) {
+        for (int bit = 0; bit < bits; ++bit) {
+            state = (state & 0x80000000u) ? ((state ^ kPolynomial) << 1) | 1u : state << 1;
+        }
+        return state;
+    };
+    std::uint32_t target = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        target = forward(target, static_cast<unsigned char>(c));
+    }
+    bytes[0] = static_cast<char>(bytes[0] ^ 0x20);
+    const std::uint32_t afterFirst = forward(0xFFFFFFFFu, static_cast<unsigned char>(bytes[0]));
+    std::uint32_t beforeRest = target;
+    for (std::size_t i = bytes.size(); i-- > 5;) {
+        beforeRest = backward(beforeRest, 8) ^ static_cast<unsigned char>(bytes[i]);
+    }
+    const std::uint32_t four = backward(beforeRest, 32) ^ afterFirst;
+    for (int k = 0; k < 4; ++k) {
+        bytes[1 + k] = static_cast<char>((four >> (8 * k)) & 0xFFu);
+    }
+    return bytes;
 }
 
 class CleanUp : public ToolRunTest {
@@ -137,7 +175,18 @@ TEST_F(CleanUp, OutputPathThatTheRunWouldDeleteIsRefusedAndNothingIsDeleted)
         {"companion dump", temp() + L"dntcolex64.dmp", NoReportReason::OutputIsWorkingFile, temp() + L"dntcolex64.dmp"},
         {"client log name, with DeleteLogs", logs_ + L"vossel.log.report.zip", NoReportReason::OutputIsDeletedLog,
             logs_ + L"vossel.log.report.zip"},
+        // Other spellings of the same files: the prefixes that skip the system's parsing, and the
+        // host's view of the drive.
+        {"metadata file through \\\\?\\", L"\\\\?\\" + temp() + L"metadata.txt", NoReportReason::OutputIsWorkingFile,
+            temp() + L"metadata.txt"},
+        {"GDI file through \\\\.\\", L"\\\\.\\" + temp() + L"gdi.txt", NoReportReason::OutputIsWorkingFile,
+            temp() + L"gdi.txt"},
+        {"comment file through Z:", unixDriveSpelling(temp()) + L"user-comment.txt",
+            NoReportReason::OutputIsWorkingFile, temp() + L"user-comment.txt"},
+        {"client log through Z:, with DeleteLogs", unixDriveSpelling(logs_) + L"vossel.log.9",
+            NoReportReason::OutputIsDeletedLog, logs_ + L"vossel.log.9"},
     };
+    ASSERT_FALSE(unixDriveSpelling(temp()).empty());
     for (const Case& c : cases) {
         ASSERT_TRUE(writeFileBytes(c.output, "earlier report")) << c.name;
         runTool(L"/flushed /file \"" + c.output + L"\"");
@@ -197,6 +246,119 @@ TEST_F(CleanUp, DeleteLogsKeepsEveryLogTheReportDoesNotHold)
     EXPECT_EQ(closing.rfind("Report written to " + asciiText(output) + " (", 0), 0u) << closing;
     EXPECT_NE(closing.find("); 2 entries were left out, the diagnostic log PRT.txt in it names them\r\n"),
         std::string::npos) << closing;
+}
+
+} // namespace
+
+namespace {
+
+std::uint32_t crcOf(const std::string& bytes)
+{
+    return static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+TEST_F(CleanUp, DeleteLogsKeepsALogThatChangedOrIsHeldByAWriter)
+{
+    writeSettings(true);
+    const std::wstring log = logs_ + L"vossel.log";
+    const std::string collected = "the client's log as the run collects it\r\n";
+    const std::string forged = sameSizeAndCrc(collected);
+    ASSERT_NE(forged, collected);
+    ASSERT_EQ(crcOf(forged), crcOf(collected));
+    ASSERT_TRUE(writeFileBytes(temp() + L"forged.log", forged));
+
+    struct Case {
+        const char* name;
+        // Run between the collection and the clean-up's check, as a client writing on would.
+        std::wstring command;
+        bool holdForWriting;
+        std::string why;
+        // The log's bytes after the run.
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"a line appended", L"cmd /c echo late line>>\"" + log + L"\"", false, "changed since it was collected",
+            collected + "late line\r\n"},
+        {"rewritten with the same size and CRC-32", L"cmd /c copy /b /y \"" + temp() + L"forged.log\" \"" + log + L"\"",
+            false, "changed since it was collected", forged},
+        {"held open by a writer", L"", true, "another program has it open for writing", collected},
+    };
+    for (const Case& c : cases) {
+        ScopedClientProfile::put(log, collected);
+        ScopedClientProfile::put(logs_ + L"vossel.log.1", "an older log");
+        ScopedFileHandle writer;
+        if (c.holdForWriting) {
+            writer.reset(CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(writer.isValid()) << c.name;
+        }
+        const std::wstring output = temp() + L"out.zip";
+        StartedProgram tool = startProgram(testBinaryFolder() + L"VosselPRT.exe",
+            L"/flushed /overwrite 1 /file \"" + output + L"\"",
+            {{L"TMP", temp()}, {L"TEMP", temp()}, {L"VOSSEL_PRT_TEST_BEFORE_LOG_CHECK", c.command}},
+            ProgramStreams{temp() + L"stdout.txt", temp() + L"stderr.txt", false});
+        ASSERT_EQ(tool.wait(120000), std::optional<unsigned long>(0)) << c.name;
+        writer.reset();
+
+        EXPECT_TRUE(fileExists(output)) << c.name;
+        EXPECT_EQ(readFileBytes(log), c.kept) << c.name;
+        // A log the report holds as it is still goes.
+        EXPECT_FALSE(fileExists(logs_ + L"vossel.log.1")) << c.name;
+        const Messages lines = logMessages();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Log file kept, " + c.why + ": " + asciiText(log)), lines.end())
+            << c.name;
+        DeleteFileW((temp() + L"PRT.txt").c_str());
+    }
+}
+
+// The id of a run of the tool that has ended, as a run killed before its end leaves it in its files'
+// names.
+unsigned long endedProcessId()
+{
+    StartedProgram ended = startProgram(testBinaryFolder() + L"VosselPRT.exe", L"/?", {}, L"NUL");
+    EXPECT_TRUE(ended.wait(30000).has_value());
+    return ended.processId();
+}
+
+TEST_F(CleanUp, WhatAKilledRunLeftBesideTheOutputAndTheDumpsGoes)
+{
+    writeSettings(false);
+    const std::wstring output = temp() + L"out.zip";
+    const std::wstring ended = std::to_wstring(endedProcessId());
+    const std::vector<std::wstring> leftovers = {output + L"." + ended + L"-3.partial",
+        temp() + L"dntcolex64.dmp." + ended + L"-1.partial"};
+    // Not of the tool's naming, or of a run that still goes (this very test is no run of the tool,
+    // but its id makes no name of the tool's naming either way).
+    const std::vector<std::wstring> others = {output + L".backup.partial", output + L"." + ended + L".partial",
+        temp() + L"notes.txt." + ended + L"-1.partial"};
+    for (const auto& path : leftovers) {
+        ASSERT_TRUE(writeFileBytes(path, std::string(4096, 'p')));
+    }
+    for (const auto& path : others) {
+        ASSERT_TRUE(writeFileBytes(path, "the user's"));
+    }
+    runTool(L"/flushed /file \"" + output + L"\"");
+
+    EXPECT_TRUE(fileExists(output));
+    const Messages lines = logMessages();
+    for (const auto& path : leftovers) {
+        EXPECT_FALSE(fileExists(path)) << asciiText(path);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Removed a file that an ended run left behind: " + asciiText(path)),
+            lines.end()) << asciiText(path);
+    }
+    for (const auto& path : others) {
+        EXPECT_EQ(readFileBytes(path), "the user's") << asciiText(path);
+    }
+}
+
+TEST_F(CleanUp, PreviewSaysNoReportWouldBeMadeForAnOutputPathTheRunRefuses)
+{
+    writeSettings(true);
+    for (const std::wstring& refused : {temp() + L"gdi.txt", logs_ + L"vossel.log.7"}) {
+        runTool(L"/preview /file \"" + refused + L"\"");
+        EXPECT_EQ(output().rfind("No report would be made: the output file " + asciiText(refused), 0), 0u) << output();
+        EXPECT_EQ(output().find("The report would go to"), std::string::npos) << output();
+    }
 }
 
 } // namespace

@@ -399,6 +399,38 @@ TEST_F(Dumps, AHandMadeDumpStaysWhenNoReportIsMade)
     EXPECT_EQ(readFileBytes(temp() + L"dntcolex64.dmp"), smallMinidump("an earlier companion dump"));
 }
 
+TEST_F(Dumps, ADumpKeptByARunWithoutAReportIsNotShippedByTheNextRun)
+{
+    const std::wstring path = temp() + L"dntcolex.dmp";
+    unsigned long first = 0;
+    {
+        StartedProgram companion = startCompanion(L"dntcolex.exe");
+        first = companion.processId();
+        // Encryption without its certificate: no report, so the run's dump stays.
+        writeIni("[Config]\r\nProcessID=0\r\nEnablePRTEncryption=1\r\nPrtCertificateName=Vossel PRT Nobody Has This\r\n");
+        runTool(L"/flushed /file \"" + reportPath() + L"\"");
+        ASSERT_FALSE(fileExists(reportPath()));
+        ASSERT_TRUE(fileExists(path));
+    }
+    DeleteFileW((temp() + L"PRT.txt").c_str());
+    StartedProgram second = startCompanion(L"dntcolex.exe");
+    ASSERT_NE(second.processId(), first);
+
+    const auto entries = report(0, "");
+
+    const Messages messages = logMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                  "dump file exists but an earlier run made it, a new one replaces it: " + narrow(path)),
+        messages.end());
+    EXPECT_FALSE(hasMessageStartingWith(messages, "dump file exists,use it."));
+    const ZipEntry* dump = findZipEntry(entries, "dntcolex.dmp");
+    ASSERT_NE(dump, nullptr);
+    const MinidumpFacts facts = inspectMinidump(dump->bytes);
+    EXPECT_TRUE(facts.complete);
+    ASSERT_TRUE(facts.processId.has_value());
+    EXPECT_EQ(*facts.processId, second.processId());
+}
+
 // Runs the real dump program and returns its exit code; its output is kept in output.
 std::optional<unsigned long> runRavik(const std::wstring& args, const std::wstring& outputPath, std::string& output)
 {

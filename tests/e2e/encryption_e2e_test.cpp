@@ -177,6 +177,9 @@ TEST_F(EncryptedReport, TemporaryFolderTooLongForTheReportNameMakesNoReport)
 
     const Messages lines = readLogMessages(deep + L"PRT.txt");
     EXPECT_TRUE(hasMessageStartingWith(lines, "Temporary report path too long: "));
+    // Known before anything was collected or dumped.
+    EXPECT_FALSE(hasMessageStartingWith(lines, "Adding "));
+    EXPECT_FALSE(hasMessageStartingWith(lines, "Creating dump file"));
     EXPECT_FALSE(fileExists(output));
     WIN32_FIND_DATAW data = {};
     HANDLE find = FindFirstFileW((deep + L"Vossel-Win-*").c_str(), &data);

@@ -8,6 +8,8 @@ std::wstring reasonText(NoReportReason reason, const std::wstring& outputPath)
     case NoReportReason::NoTemporaryFolder:
         return L"no usable temporary folder (TMP and TEMP name none, or one whose path is too long); "
                L"nothing was written or deleted";
+    case NoReportReason::NoRoomForReportName:
+        return L"the temporary folder's path leaves no room for the report's name";
     case NoReportReason::AnotherInstance:
         return L"another instance of VosselPRT is running in this session";
     case NoReportReason::NoClientWindow:

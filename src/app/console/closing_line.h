@@ -10,6 +10,7 @@
 enum class NoReportReason {
     None,
     NoTemporaryFolder,        // none found, or too long a path for the working files' names
+    NoRoomForReportName,      // the temporary folder's path leaves no room for the report's own name
     AnotherInstance,
     NoClientWindow,
     CommandLineUnreadable,

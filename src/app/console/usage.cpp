@@ -6,12 +6,13 @@
 #include "base/diagnostic_log.h"
 #include "base/temp_folder.h"
 #include "platform/vosselutils/command_line_parser.h"
+#include "base/run_file_names.h"
 
 namespace {
 
 std::wstring currentUsageText()
 {
-    return usageText(getTempFolder(512) + L"cmdlinePrt.zip", getLogFilePath());
+    return usageText(getTempFolder(512) + kDefaultReportFileName, getLogFilePath());
 }
 
 } // namespace

@@ -32,7 +32,11 @@ TEST_F(TestSetting, APathComesBackWholeAndAnOverlongOneNotAtAll)
 {
     SetEnvironmentVariableW(kName, L"C:\\Some Folder\\systeminfo.exe");
     EXPECT_EQ(testSetting(kName), L"C:\\Some Folder\\systeminfo.exe");
-    SetEnvironmentVariableW(kName, std::wstring(MAX_PATH + 10, L'x').c_str());
+    // A command line naming two long paths still fits; far more does not.
+    const std::wstring command = L"cmd /c copy " + std::wstring(MAX_PATH, L'a') + L" " + std::wstring(MAX_PATH, L'b');
+    SetEnvironmentVariableW(kName, command.c_str());
+    EXPECT_EQ(testSetting(kName), command);
+    SetEnvironmentVariableW(kName, std::wstring(4 * MAX_PATH + 10, L'x').c_str());
     EXPECT_EQ(testSetting(kName), L"");
 }
 

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "archive/entry_digest.h"
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 
@@ -18,6 +19,9 @@ DeliveredEntry entryFor(const std::wstring& path, const std::string& bytes, Entr
     entry.size = bytes.size();
     entry.crc = static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()),
         static_cast<uInt>(bytes.size())));
+    CEntryDigest digest;
+    digest.update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    entry.sha256 = digest.finish();
     entry.origin.source = source;
     entry.origin.path = path;
     return entry;
