@@ -105,7 +105,7 @@ void CCmdApReport::previewReport(bool json)
     for (const auto& dump : planDumpFiles(getOptionFlag(L"/fulldump"))) {
         planned.insert(dump);
     }
-    CPreviewSink sink(planned);
+    CPreviewSink sink(planned, fixedEntryNames());
     collectInto(sink);
     sink.addGenerated(kManifestEntryName);
     if (json) {

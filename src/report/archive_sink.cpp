@@ -7,21 +7,6 @@
 #include "platform/vosselutils/text.h"
 #include "report/manifest.h"
 
-namespace {
-
-// Where material without a folder of its own came from, for a second entry of its name.
-std::wstring fallbackLabel(const EntryOrigin& origin)
-{
-    switch (origin.source) {
-    case EntrySource::File: return L"Elsewhere";
-    case EntrySource::Generated: return L"Generated";
-    case EntrySource::Exported: return L"Exported";
-    }
-    return L"Elsewhere";
-}
-
-} // namespace
-
 CArchiveSink::CArchiveSink(CZipArchive& archive, ReportContents& contents, const std::vector<std::wstring>& keptNames,
     std::uint64_t manifestFrame)
     : archive_(archive), contents_(contents), manifestRoom_(manifestFrame)
@@ -40,10 +25,7 @@ void CArchiveSink::keepManifestRoom(std::uint64_t extra)
 std::wstring CArchiveSink::namedPrefix(const std::wstring& prefix, const std::wstring& fileName,
     const EntryOrigin& origin, const std::wstring& label, bool chosenByUser)
 {
-    const std::wstring where = !label.empty() ? label
-                             : origin.path.empty() ? fallbackLabel(origin)
-                                                   : folderLabelOf(origin.path, fallbackLabel(origin));
-    const std::wstring named = names_.prefixFor(prefix, fileName, where, chosenByUser);
+    const std::wstring named = names_.prefixFor(prefix, fileName, entryLabelFor(origin, label), chosenByUser);
     // This entry may go in, or stay out: the manifest needs room for whichever it comes to.
     DeliveredEntry prospective;
     prospective.name = vosselutils::toString(named + fileName);

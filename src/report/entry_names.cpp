@@ -15,6 +15,17 @@ std::wstring comparable(std::wstring name)
     return name;
 }
 
+// Where material without a folder of its own came from, for a second entry of its name.
+std::wstring fallbackLabel(const EntryOrigin& origin)
+{
+    switch (origin.source) {
+    case EntrySource::File: return L"Elsewhere";
+    case EntrySource::Generated: return L"Generated";
+    case EntrySource::Exported: return L"Exported";
+    }
+    return L"Elsewhere";
+}
+
 } // namespace
 
 void CEntryNames::keepFor(const std::wstring& name)
@@ -66,4 +77,12 @@ std::wstring folderLabelOf(const std::wstring& path, const std::wstring& fallbac
         label.pop_back();
     }
     return label.empty() ? fallback : label;
+}
+
+std::wstring entryLabelFor(const EntryOrigin& origin, const std::wstring& label)
+{
+    if (!label.empty()) {
+        return label;
+    }
+    return origin.path.empty() ? fallbackLabel(origin) : folderLabelOf(origin.path, fallbackLabel(origin));
 }

@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include "report/report_contents.h"
+
 // The names of one report's entries, kept apart. Every reader of a report (support staff, the
 // companion's verify and extract) takes a name for one entry, so no two entries share one. Names
 // are compared as Windows compares the files they become when extracted: without regard to case,
@@ -32,3 +34,8 @@ private:
 // A folder name that says where the file at path came from: the name of the folder that holds it,
 // with what a Windows file name may not hold taken out; fallback when nothing is left.
 std::wstring folderLabelOf(const std::wstring& path, const std::wstring& fallback);
+
+// The label of the folder an entry goes under when its name is taken: label when the caller gives
+// one, otherwise the name of the folder the material came from, or where it came from in general
+// ("Elsewhere", "Generated", "Exported").
+std::wstring entryLabelFor(const EntryOrigin& origin, const std::wstring& label);

@@ -1,12 +1,14 @@
 #include "report/preview_sink.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cwctype>
 
 #include "archive/source_file.h"
 #include "archive/zip_archive.h"
+#include "platform/vosselutils/text.h"
 
 namespace {
 
@@ -18,26 +20,50 @@ std::wstring folded(std::wstring path)
 
 } // namespace
 
-CPreviewSink::CPreviewSink(std::set<std::wstring> plannedWorkingFiles)
+CPreviewSink::CPreviewSink(std::set<std::wstring> plannedWorkingFiles, const std::vector<std::wstring>& keptNames)
 {
     for (const auto& path : plannedWorkingFiles) {
         planned_.insert(folded(path));
     }
+    for (const auto& name : keptNames) {
+        names_.keepFor(name);
+    }
+}
+
+std::string CPreviewSink::takeName(const std::wstring& entryPath, const std::wstring& prefix, const EntryOrigin& origin,
+    const std::wstring& label, bool chosenByUser)
+{
+    const std::wstring fileName = PathFindFileNameW(entryPath.c_str());
+    const std::wstring named = names_.prefixFor(prefix, fileName, entryLabelFor(origin, label), chosenByUser);
+    std::string name = CZipArchive::entryName(entryPath.c_str(), named);
+    names_.take(vosselutils::toWideString(name));
+    return name;
 }
 
 void CPreviewSink::addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment)
+{
+    addNamedFile(path, prefix, treatment, L"", false);
+}
+
+void CPreviewSink::addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label)
+{
+    addNamedFile(path, prefix, EntryTreatment::Copied, label, true);
+}
+
+void CPreviewSink::addNamedFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
+    const std::wstring& label, bool chosenByUser)
 {
     if (path.empty()) {
         return;
     }
     DeliveredEntry entry;
-    entry.name = CZipArchive::entryName(path.c_str(), prefix);
     if (treatment == EntryTreatment::Generated) {
         if (planned_.count(folded(path)) == 0) {
             return;
         }
         entry.sizeKnown = false;
         entry.origin = {EntrySource::Generated, treatment, path};
+        entry.name = takeName(path, prefix, entry.origin, label, chosenByUser);
         contents_.entries.push_back(entry);
         return;
     }
@@ -61,6 +87,7 @@ void CPreviewSink::addFile(const std::wstring& path, const std::wstring& prefix,
         entry.sizeKnown = false;
     }
     entry.origin = {EntrySource::File, treatment, path};
+    entry.name = takeName(path, prefix, entry.origin, label, chosenByUser);
     contents_.entries.push_back(entry);
 }
 
@@ -71,7 +98,7 @@ void CPreviewSink::addMemory(const void*, std::uint32_t length, const std::wstri
         return;
     }
     DeliveredEntry entry;
-    entry.name = CZipArchive::entryName(name.c_str(), prefix);
+    entry.name = takeName(name, prefix, origin, L"", false);
     entry.size = length;
     entry.origin = origin;
     contents_.entries.push_back(entry);

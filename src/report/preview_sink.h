@@ -2,7 +2,9 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
+#include "report/entry_names.h"
 #include "report/report_contents.h"
 #include "report/report_sink.h"
 
@@ -13,10 +15,13 @@
 class CPreviewSink : public IReportSink {
 public:
     // plannedWorkingFiles: the paths of the working files the run would make (comment, metadata,
-    // machine description, dumps, the diagnostic log), compared case-insensitively.
-    explicit CPreviewSink(std::set<std::wstring> plannedWorkingFiles);
+    // machine description, dumps, the diagnostic log), compared case-insensitively. keptNames: the
+    // entry names the run keeps for material from fixed places, so that an entry of the user's
+    // material is named here as the report would name it.
+    CPreviewSink(std::set<std::wstring> plannedWorkingFiles, const std::vector<std::wstring>& keptNames);
 
     void addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment) override;
+    void addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label) override;
     void addMemory(const void* data, std::uint32_t length, const std::wstring& name, const std::wstring& prefix,
         const EntryOrigin& origin) override;
     void leftOut(const std::wstring& path, LeftOutReason reason) override;
@@ -28,6 +33,13 @@ public:
     const ReportContents& contents() const { return contents_; }
 
 private:
+    void addNamedFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
+        const std::wstring& label, bool chosenByUser);
+    // The entry's name as the report would give it, taken.
+    std::string takeName(const std::wstring& entryPath, const std::wstring& prefix, const EntryOrigin& origin,
+        const std::wstring& label, bool chosenByUser);
+
     std::set<std::wstring> planned_;
+    CEntryNames names_;
     ReportContents contents_;
 };

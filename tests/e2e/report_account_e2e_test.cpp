@@ -206,6 +206,15 @@ TEST_F(ReportAccount, MaterialNamedLikeTheReportsOwnEntriesGetsNamesOfItsOwn)
         const auto [verifyExit, verdict] = verify();
         EXPECT_EQ(verifyExit, std::optional<unsigned long>(0)) << verdict;
         EXPECT_EQ(verdict.find("problem:"), std::string::npos) << verdict;
+
+        // The preview names the material as the report did.
+        runTool(L"/preview json /attach \"" + c.attached + L"\"");
+        const Json preview = Json::parse(output(), nullptr, false);
+        ASSERT_FALSE(preview.is_discarded()) << output();
+        const Json* previewed = manifestEntry(preview, c.attachedName);
+        ASSERT_NE(previewed, nullptr) << preview.dump(2);
+        EXPECT_EQ((*previewed)["source"], narrow(c.attached));
+        EXPECT_NE(manifestEntry(preview, "loose\\manifest.json"), nullptr);
     }
 }
 
