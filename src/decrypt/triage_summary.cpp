@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "decrypt/crash_signature.h"
 #include "decrypt/entry_lines.h"
 #include "decrypt/text_encoding.h"
 #include "decrypt/zip_entry_source.h"
@@ -194,5 +195,6 @@ TriageSummary summariseReport(COpenedReport& report)
     summary.crashTrace = firstEntryLines(archive, "RawStackTrace.txt", kCrashTraceLines);
     readGdiFacts(archive, summary);
     readClientLogs(archive, summary);
+    summary.signature = crashSignature(summary);
     return summary;
 }

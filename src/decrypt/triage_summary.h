@@ -49,6 +49,7 @@ struct TriageSummary {
     std::vector<SummaryDump> dumps;
     std::size_t dumpsNotRead = 0; // past the first kMostDumpsRead
     std::vector<std::string> crashTrace; // its first lines
+    std::string signature; // crashSignature(): empty when no dump was read
     // GDI objects: the client's by type, and each dumped process's counts
     std::size_t gdiObjects = 0;
     std::vector<std::pair<std::string, std::size_t>> gdiTypes;
