@@ -12,7 +12,7 @@ void printUsage(std::ostream& err)
            "  decrypt REPORT KEY [OUTPUT]   write the plain report archive to OUTPUT, by default beside REPORT\n"
            "                                under the report's own archive file name (never replacing a file)\n"
            "  verify REPORT [KEY]           check the archive, every entry's CRC-32 and the report's manifest\n"
-           "  summary REPORT [KEY] [--json] [--html OUT.html]\n"
+           "  summary REPORT [KEY] [--json] [--html OUT.html] [--threads]\n"
            "                                the report's triage page: report, user, machine, dumps, crash\n"
            "                                trace, GDI objects, client log errors\n"
            "  extract REPORT [KEY] DIR [--overwrite]\n"

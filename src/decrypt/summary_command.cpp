@@ -9,7 +9,7 @@
 int summaryCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     VerbArguments split;
-    if (!splitArguments(arguments, {"--json"}, {"--html"}, split) || split.words.empty() || split.words.size() > 2) {
+    if (!splitArguments(arguments, {"--json", "--threads"}, {"--html"}, split) || split.words.empty() || split.words.size() > 2) {
         printUsage(err);
         return kExitUsage;
     }
@@ -27,7 +27,7 @@ int summaryCommand(const std::vector<std::string>& arguments, std::ostream& out,
     if (!openReportArgument(report, split.words[0], split.words.size() == 2 ? &split.words[1] : nullptr, err, why)) {
         return failWith(err, why);
     }
-    const TriageSummary summary = summariseReport(report);
+    const TriageSummary summary = summariseReport(report, split.has("--threads"));
     if (report.budget().exceeded()) {
         return failWith(err, report.budget().exceededLine() + "; no page was made");
     }

@@ -34,6 +34,18 @@ Json dumpJson(const SummaryDump& dump)
     } else {
         item["exception"] = nullptr;
     }
+    Json stacks = Json::array();
+    for (const StackWalk& walk : dump.stacks) {
+        Json frames = Json::array();
+        for (const StackFrame& frame : walk.frames) {
+            frames.push_back({{"name", frameName(frame)}, {"address", hex64(frame.address)},
+                {"module", textOrNull(frame.module)}, {"function", textOrNull(frame.function)},
+                {"offset", frame.module.empty() ? Json(nullptr) : Json(frame.offset)}, {"scanned", frame.scanned}});
+        }
+        stacks.push_back({{"thread", walk.threadId}, {"frames", frames}, {"end", walk.end}});
+    }
+    item["stacks"] = stacks;
+    item["walkProblem"] = textOrNull(dump.walkProblem);
     return item;
 }
 
@@ -81,6 +93,7 @@ std::string summaryJson(const TriageSummary& s)
                         {"audio", s.machine.audio}, {"video", s.machine.video}}},
         {"dumps", dumps},
         {"dumpsNotRead", s.dumpsNotRead},
+        {"signature", textOrNull(s.signature)},
         {"crashTrace", s.crashTrace},
         {"gdi", {{"clientObjects", s.gdiObjects}, {"clientByType", gdiTypes}, {"processes", processes},
                     {"processesNotShown", s.processesNotShown}}},

@@ -6,6 +6,7 @@
 
 #include "decrypt/crash_signature.h"
 #include "decrypt/entry_lines.h"
+#include "decrypt/file_access.h"
 #include "decrypt/text_encoding.h"
 #include "decrypt/zip_entry_source.h"
 
@@ -91,7 +92,28 @@ void readUserFacts(CZipReader& archive, TriageSummary& summary)
     }
 }
 
-void readDumps(CZipReader& archive, CReportBudget& budget, TriageSummary& summary)
+// A walk reads the dump at any place, again and again, which an entry inflated from its start at
+// every step back cannot afford: the entry is inflated once more into a temporary file of the
+// companion's own (gone once closed) and walked there.
+void walkDump(CZipReader& archive, std::size_t index, CReportBudget& budget, bool allThreads, SummaryDump& dump)
+{
+    if (!dump.facts.readable || (!dump.facts.exception && !allThreads)) {
+        return;
+    }
+    const auto copy = CCreatedFile::createTemporary(temporaryFolder());
+    if (!copy) {
+        dump.walkProblem = "no temporary file can be made for the walk";
+        return;
+    }
+    const EntryRead read = archive.read(index, [&](const char* data, std::size_t count) { return copy->write(data, count); });
+    if (!read.ok) {
+        dump.walkProblem = read.problem.empty() ? "the dump cannot be copied for the walk" : read.problem;
+        return;
+    }
+    dump.stacks = walkStacks(*copy, dump.facts, allThreads, &budget);
+}
+
+void readDumps(CZipReader& archive, CReportBudget& budget, bool allThreads, TriageSummary& summary)
 {
     for (std::size_t i = 0; i < archive.entries().size() && !budget.exceeded(); ++i) {
         const ZipDirectoryEntry& entry = archive.entries()[i];
@@ -102,8 +124,11 @@ void readDumps(CZipReader& archive, CReportBudget& budget, TriageSummary& summar
             ++summary.dumpsNotRead;
             continue;
         }
-        CZipEntrySource dump(archive, i);
-        summary.dumps.push_back(SummaryDump{entry.name, entry.size, readMinidump(dump, &budget)});
+        {
+            CZipEntrySource dump(archive, i);
+            summary.dumps.push_back(SummaryDump{entry.name, entry.size, readMinidump(dump, &budget), {}, {}});
+        }
+        walkDump(archive, i, budget, allThreads, summary.dumps.back());
         const MinidumpFacts& facts = summary.dumps.back().facts;
         if (summary.windowsFromDump.empty() && facts.system) {
             summary.windowsFromDump = "Windows NT " + std::to_string(facts.system->major) + "."
@@ -179,7 +204,7 @@ void readClientLogs(CZipReader& archive, TriageSummary& summary)
 
 } // namespace
 
-TriageSummary summariseReport(COpenedReport& report)
+TriageSummary summariseReport(COpenedReport& report, bool allThreads)
 {
     TriageSummary summary;
     CZipReader& archive = report.archive();
@@ -191,7 +216,7 @@ TriageSummary summariseReport(COpenedReport& report)
         return true;
     });
     summary.machine = machine.facts();
-    readDumps(archive, report.budget(), summary);
+    readDumps(archive, report.budget(), allThreads, summary);
     summary.crashTrace = firstEntryLines(archive, "RawStackTrace.txt", kCrashTraceLines);
     readGdiFacts(archive, summary);
     readClientLogs(archive, summary);

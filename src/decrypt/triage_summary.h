@@ -12,6 +12,7 @@
 #include "decrypt/minidump_reader.h"
 #include "decrypt/report_manifest.h"
 #include "decrypt/report_opening.h"
+#include "decrypt/stack_walk.h"
 
 // What support staff look at first in a report, gathered once and then printed as text, JSON or
 // an HTML page. Text from the report is kept as UTF-8 and made printable by each page.
@@ -19,6 +20,9 @@ struct SummaryDump {
     std::string entry;
     std::uint64_t size = 0;
     MinidumpFacts facts;
+    // The exception's thread walked, or with every thread asked for, a hang's threads.
+    std::vector<StackWalk> stacks;
+    std::string walkProblem; // why the dump's stacks could not be walked at all
 };
 
 struct TriageSummary {
@@ -66,7 +70,9 @@ struct TriageSummary {
 // Every list a page shows is capped, with what was left over counted, so a page is a few
 // kilobytes whatever the report holds. What the readers keep is charged to the report's budget:
 // once it is exceeded the summary stops, and report.budget() says why.
-TriageSummary summariseReport(COpenedReport& report);
+// allThreads walks every thread of a dump without an exception (a hang), as well as the exception's
+// thread of a dump with one.
+TriageSummary summariseReport(COpenedReport& report, bool allThreads = false);
 inline constexpr std::size_t kMostDumpsRead = 32;
 inline constexpr std::size_t kMostListed = 32; // left-out files and the client's log names shown
 

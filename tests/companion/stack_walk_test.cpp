@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "decrypt/byte_source.h"
+#include "decrypt/crash_signature.h"
+#include "decrypt/minidump_reader.h"
+#include "decrypt/stack_walk.h"
+#include "decrypt/triage_summary.h"
+#include "fixture_report.h"
+#include "minidump_builder.h"
+
+namespace {
+
+constexpr std::uint64_t kBase = 0x140000000;
+constexpr std::uint32_t kImageSize = 0x3000;
+constexpr std::uint64_t kStack = 0x10000;
+constexpr std::uint64_t kRsp = 0x10100;
+
+// One unwind code: where in the prolog, the operation and its detail.
+std::uint16_t code(std::uint8_t at, std::uint8_t operation, std::uint8_t info)
+{
+    return static_cast<std::uint16_t>(at | ((operation | (info << 4)) << 8));
+}
+
+// Inner (a leaf, no unwind data) called by Middle (sub rsp, 0x28) called by Outer (push rbp;
+// sub rsp, 0x20), whose caller's return address is 0: the end of the stack.
+std::vector<ImageFunctionSpec> chain()
+{
+    return {{"Inner", 0x2000, 0x2010, "", 0}, {"Middle", 0x2100, 0x2140, unwindInfo(4, {code(4, 2, 4)}), 0},
+        {"Outer", 0x2200, 0x2240, unwindInfo(5, {code(5, 2, 3), code(1, 0, 5)}), 0}};
+}
+
+std::string chainStack(std::uint64_t base)
+{
+    std::string stack(0x1000, '\0');
+    putLittleEndian(stack, kRsp - kStack, base + 0x2120, 8);         // Middle's call of Inner
+    putLittleEndian(stack, kRsp + 8 + 0x28 - kStack, base + 0x2220, 8); // Outer's call of Middle
+    putLittleEndian(stack, kRsp + 0x38 + 0x20 - kStack, 0x999, 8);     // Outer's saved rbp
+    return stack;
+}
+
+StackDumpSpec chainDump(std::uint64_t base, bool withImage)
+{
+    StackDumpSpec spec;
+    spec.modules = {{base, kImageSize, "C:\\Program Files\\Ormel\\App.exe"},
+        {0x7FFD00000000, 0x20000, "C:\\windows\\system32\\ntdll.dll"}};
+    spec.memory = {{kStack, chainStack(base)}};
+    if (withImage) {
+        spec.memory.push_back({base, buildImage64(kImageSize, chain())});
+    }
+    spec.address = base + 0x2004;
+    spec.context = x64Context(spec.address, kRsp);
+    return spec;
+}
+
+struct Walked {
+    MinidumpFacts facts;
+    std::vector<StackWalk> walks;
+    std::uint64_t held = 0;
+};
+
+Walked walk(const StackDumpSpec& spec)
+{
+    const std::string dump = buildStackDump(spec);
+    CMemorySource source(dump);
+    Walked walked;
+    walked.facts = readMinidump(source);
+    CReportBudget budget;
+    walked.walks = walkStacks(source, walked.facts, false, &budget);
+    walked.held = budget.held();
+    return walked;
+}
+
+std::vector<std::string> names(const StackWalk& walk)
+{
+    std::vector<std::string> named;
+    for (const StackFrame& frame : walk.frames) {
+        named.push_back(frameName(frame) + (frame.scanned ? " scanned" : ""));
+    }
+    return named;
+}
+
+TEST(StackWalk, UnwindsTheImagesOwnDataAndNamesEachFrameByItsExport)
+{
+    const Walked walked = walk(chainDump(kBase, true));
+    ASSERT_TRUE(walked.facts.readable) << walked.facts.problem;
+    ASSERT_EQ(walked.walks.size(), 1u);
+    EXPECT_EQ(walked.walks[0].threadId, 0x24u);
+    EXPECT_EQ(names(walked.walks[0]),
+        (std::vector<std::string>{"App.exe!Inner+0x4", "App.exe!Middle+0x20", "App.exe!Outer+0x20"}));
+    EXPECT_EQ(walked.walks[0].end, "reached the stack's first frame (a return address of 0)");
+}
+
+TEST(StackWalk, WithoutTheImageScansTheStackAndSaysSo)
+{
+    const Walked walked = walk(chainDump(kBase, false));
+    ASSERT_EQ(walked.walks.size(), 1u);
+    EXPECT_EQ(names(walked.walks[0]),
+        (std::vector<std::string>{"App.exe+0x2004", "App.exe+0x2120 scanned", "App.exe+0x2220 scanned"}));
+    EXPECT_NE(walked.walks[0].end.find("no return address found scanning"), std::string::npos) << walked.walks[0].end;
+}
+
+TEST(StackWalk, X86FollowsTheFramePointerChain)
+{
+    StackDumpSpec spec;
+    spec.architecture = 0;
+    spec.modules = {{0x400000, 0x10000, "C:\\Program Files (x86)\\Ormel\\App.exe"}};
+    std::string stack(0x100, '\0');
+    putLittleEndian(stack, 0x10, 0x20030, 4); // the caller's ebp
+    putLittleEndian(stack, 0x14, 0x401000, 4);
+    putLittleEndian(stack, 0x30, 0, 4);
+    putLittleEndian(stack, 0x34, 0x402000, 4);
+    spec.memory = {{0x20000, stack}};
+    spec.address = 0x400500;
+    spec.context = x86Context(0x400500, 0x20000, 0x20010);
+    const Walked walked = walk(spec);
+    ASSERT_EQ(walked.walks.size(), 1u);
+    EXPECT_EQ(names(walked.walks[0]), (std::vector<std::string>{"App.exe+0x500", "App.exe+0x1000", "App.exe+0x2000"}));
+}
+
+TEST(StackWalk, TheSignatureIsTheSameAtAnyLoadAddressAndPassesOverTheSystemsFrames)
+{
+    const auto signatureOf = [](const StackDumpSpec& spec, const std::vector<StackFrame>& before) {
+        const std::string dump = buildStackDump(spec);
+        CMemorySource source(dump);
+        TriageSummary summary;
+        summary.dumps.push_back({"crash.dmp", dump.size(), readMinidump(source), {}, {}});
+        summary.dumps[0].stacks = walkStacks(source, summary.dumps[0].facts, false);
+        auto& frames = summary.dumps[0].stacks.at(0).frames;
+        frames.insert(frames.begin(), before.begin(), before.end());
+        return crashSignature(summary);
+    };
+    const std::string here = signatureOf(chainDump(kBase, true), {});
+    EXPECT_EQ(here, "0xC0000005 app.exe: app.exe!Inner < app.exe!Middle < app.exe!Outer");
+    EXPECT_EQ(signatureOf(chainDump(0x7FF612340000, true), {}), here);
+    StackFrame system;
+    system.module = "NTDLL.dll";
+    system.function = "RtlRaiseException";
+    system.offset = 0x3F;
+    EXPECT_EQ(signatureOf(chainDump(kBase, true), {system}), here);
+    EXPECT_EQ(signatureOf(chainDump(kBase, false), {}),
+        "0xC0000005 app.exe: app.exe < app.exe < app.exe");
+}
+
+// The walker's edges: each walk ends with its reason, in a few frames, holding little.
+struct EdgeCase {
+    const char* name;
+    StackDumpSpec spec;
+    const char* end;
+};
+
+std::vector<EdgeCase> edgeCases()
+{
+    std::vector<EdgeCase> cases;
+    {
+        StackDumpSpec spec = chainDump(kBase, false);
+        std::vector<ImageFunctionSpec> functions = chain();
+        functions[1].unwindAt = 0x7FFFFFF0;
+        spec.memory.push_back({kBase, buildImage64(kImageSize, functions)});
+        cases.push_back({"unwind data outside the image", spec, "unwind data of App.exe+0x2120 points outside its image"});
+    }
+    {
+        // Middle's unwind info chains to an entry naming that same unwind info.
+        StackDumpSpec spec = chainDump(kBase, false);
+        std::vector<ImageFunctionSpec> functions = chain();
+        functions[1].unwindAt = 0xE00;
+        std::string image = buildImage64(kImageSize, functions);
+        std::string looped = unwindInfo(4, {code(4, 2, 4)}, 4);
+        appendLittleEndian(looped, 0x2100, 4);
+        appendLittleEndian(looped, 0x2140, 4);
+        appendLittleEndian(looped, 0xE00, 4);
+        image.replace(0xE00, looped.size(), looped);
+        spec.memory.push_back({kBase, image});
+        cases.push_back({"chained unwind data in a loop", spec, "chains deeper than 32"});
+    }
+    {
+        // Middle keeps its frame in rbp, which points below the stack pointer: back down the stack.
+        StackDumpSpec spec = chainDump(kBase, false);
+        std::vector<ImageFunctionSpec> functions = chain();
+        functions[1].unwind = unwindInfo(4, {code(4, 3, 0)}, 0, 5, 0);
+        spec.memory.push_back({kBase, buildImage64(kImageSize, functions)});
+        putLittleEndian(spec.memory[0].bytes, 0x80, kBase + 0x2220, 8);
+        spec.address = kBase + 0x2120;
+        spec.context = x64Context(spec.address, kRsp, kStack + 0x80);
+        cases.push_back({"a loop in the frame chain (x64)", spec, "the stack pointer did not move on"});
+    }
+    {
+        StackDumpSpec spec;
+        spec.architecture = 0;
+        spec.modules = {{0x400000, 0x10000, "App.exe"}};
+        std::string stack(0x100, '\0');
+        putLittleEndian(stack, 0x10, 0x20010, 4); // ebp saved as itself
+        putLittleEndian(stack, 0x14, 0x401000, 4);
+        spec.memory = {{0x20000, stack}};
+        spec.address = 0x400500;
+        spec.context = x86Context(0x400500, 0x20000, 0x20010);
+        cases.push_back({"a loop in the frame chain (x86)", spec, "no return address found scanning"});
+    }
+    {
+        StackDumpSpec spec = chainDump(kBase, true);
+        spec.context = x64Context(spec.address, 0x50000);
+        cases.push_back({"stack pointer outside the stack memory", spec, "the stack pointer 0x50000 lies outside the memory"});
+    }
+    {
+        StackDumpSpec spec = chainDump(kBase, true);
+        spec.modules.push_back({kBase + 0x1000, kImageSize, "Other.dll"});
+        spec.modules.push_back({kBase - 0x1000, 0x10000, "Wide.dll"});
+        cases.push_back({"modules whose ranges overlap", spec, "no return address found scanning"});
+    }
+    {
+        StackDumpSpec spec = chainDump(kBase, false);
+        for (std::size_t at = 0; at < spec.memory[0].bytes.size(); at += 8) {
+            putLittleEndian(spec.memory[0].bytes, at, kBase + 0x2120, 8);
+        }
+        cases.push_back({"a stack of return addresses", spec, "stopped after 64 frames"});
+    }
+    {
+        StackDumpSpec spec = chainDump(kBase, true);
+        spec.context.resize(0x100);
+        cases.push_back({"registers cut short", spec, "the thread's registers are not in the dump"});
+    }
+    return cases;
+}
+
+TEST(StackWalk, EveryEdgeEndsTheWalkWithItsReason)
+{
+    for (const EdgeCase& edge : edgeCases()) {
+        const Walked walked = walk(edge.spec);
+        ASSERT_TRUE(walked.facts.readable) << edge.name << ": " << walked.facts.problem;
+        ASSERT_EQ(walked.walks.size(), 1u) << edge.name;
+        const StackWalk& walk = walked.walks[0];
+        EXPECT_NE(walk.end.find(edge.end), std::string::npos) << edge.name << ": " << walk.end;
+        EXPECT_LE(walk.frames.size(), kMostFrames) << edge.name;
+        EXPECT_LT(walked.held, 2u << 20) << edge.name;
+    }
+}
+
+} // namespace
