@@ -68,14 +68,21 @@ std::string crashSignature(const TriageSummary& summary)
     if (chosen->stacks.empty() || chosen->stacks.front().frames.empty()) {
         return signature;
     }
+    // A frame of the system's modules is passed over while a frame of the client's follows: the
+    // crash is grouped by the client's code that led there. A scan also finds stale values that
+    // point into the system's modules between the client's frames; they are passed over alike.
     const std::vector<StackFrame>& frames = chosen->stacks.front().frames;
-    auto first = std::find_if(frames.begin(), frames.end(), [](const StackFrame& f) { return !isSystemModule(f.module); });
-    if (first == frames.end()) {
-        first = frames.begin(); // the system's frames alone: they are all there is to tell
+    std::size_t lastClientFrame = frames.size();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        lastClientFrame = isSystemModule(frames[i].module) ? lastClientFrame : i;
     }
     std::string named;
-    for (std::size_t i = 0; first != frames.end() && i < kSignatureFrames; ++first, ++i) {
-        named += (named.empty() ? "" : " < ") + frameKey(*first);
+    for (std::size_t i = 0, kept = 0; i < frames.size() && kept < kSignatureFrames; ++i) {
+        if (lastClientFrame < frames.size() && i < lastClientFrame && isSystemModule(frames[i].module)) {
+            continue;
+        }
+        named += (named.empty() ? "" : " < ") + frameKey(frames[i]);
+        ++kept;
     }
     return signature + ": " + named;
 }

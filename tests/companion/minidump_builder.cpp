@@ -259,3 +259,33 @@ std::string buildImage64(std::uint32_t size, const std::vector<ImageFunctionSpec
     putLittleEndian(image, kDirectories + 3 * 8 + 4, 12 * entries, 4);
     return image;
 }
+
+std::uint16_t unwindCode(std::uint8_t at, std::uint8_t operation, std::uint8_t info)
+{
+    return static_cast<std::uint16_t>(at | ((operation | (info << 4)) << 8));
+}
+
+std::vector<ImageFunctionSpec> exampleChain()
+{
+    return {{"Inner", 0x2000, 0x2010, "", 0}, {"Middle", 0x2100, 0x2140, unwindInfo(4, {unwindCode(4, 2, 4)}), 0},
+        {"Outer", 0x2200, 0x2240, unwindInfo(5, {unwindCode(5, 2, 3), unwindCode(1, 0, 5)}), 0}};
+}
+
+StackDumpSpec exampleStackDump(std::uint64_t base, bool withImage)
+{
+    constexpr std::uint64_t kRsp = kExampleStackPointer;
+    std::string stack(0x1000, '\0');
+    putLittleEndian(stack, kRsp - kExampleStack, base + 0x2120, 8);            // Middle's call of Inner
+    putLittleEndian(stack, kRsp + 8 + 0x28 - kExampleStack, base + 0x2220, 8); // Outer's call of Middle
+    putLittleEndian(stack, kRsp + 0x38 + 0x20 - kExampleStack, 0x999, 8);      // Outer's saved rbp
+    StackDumpSpec spec;
+    spec.modules = {{base, kExampleImageSize, "C:\\Program Files\\Ormel\\App.exe"},
+        {0x7FFD00000000, 0x20000, "C:\\windows\\system32\\ntdll.dll"}};
+    spec.memory = {{kExampleStack, stack}};
+    if (withImage) {
+        spec.memory.push_back({base, buildImage64(kExampleImageSize, exampleChain())});
+    }
+    spec.address = base + 0x2004;
+    spec.context = x64Context(spec.address, kRsp);
+    return spec;
+}

@@ -65,3 +65,14 @@ std::string buildImage64(std::uint32_t size, const std::vector<ImageFunctionSpec
 // Unwind info: version 1, the prolog's size, the codes (each a 16-bit slot) and flags.
 std::string unwindInfo(std::uint8_t prolog, const std::vector<std::uint16_t>& codes, std::uint8_t flags = 0,
     std::uint8_t frameRegister = 0, std::uint8_t frameOffset = 0);
+// One unwind code (a slot): where in the prolog, the operation and its detail.
+std::uint16_t unwindCode(std::uint8_t at, std::uint8_t operation, std::uint8_t info);
+
+// A crash with a known stack: Inner (a leaf, no unwind data) called by Middle (sub rsp, 0x28)
+// called by Outer (push rbp; sub rsp, 0x20), whose caller's return address is 0, the stack's end;
+// App.exe loaded at base, with its image in the dump or not.
+inline constexpr std::uint32_t kExampleImageSize = 0x3000;
+inline constexpr std::uint64_t kExampleStack = 0x10000;
+inline constexpr std::uint64_t kExampleStackPointer = 0x10100;
+std::vector<ImageFunctionSpec> exampleChain();
+StackDumpSpec exampleStackDump(std::uint64_t base, bool withImage);

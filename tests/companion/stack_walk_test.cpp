@@ -14,46 +14,6 @@
 namespace {
 
 constexpr std::uint64_t kBase = 0x140000000;
-constexpr std::uint32_t kImageSize = 0x3000;
-constexpr std::uint64_t kStack = 0x10000;
-constexpr std::uint64_t kRsp = 0x10100;
-
-// One unwind code: where in the prolog, the operation and its detail.
-std::uint16_t code(std::uint8_t at, std::uint8_t operation, std::uint8_t info)
-{
-    return static_cast<std::uint16_t>(at | ((operation | (info << 4)) << 8));
-}
-
-// Inner (a leaf, no unwind data) called by Middle (sub rsp, 0x28) called by Outer (push rbp;
-// sub rsp, 0x20), whose caller's return address is 0: the end of the stack.
-std::vector<ImageFunctionSpec> chain()
-{
-    return {{"Inner", 0x2000, 0x2010, "", 0}, {"Middle", 0x2100, 0x2140, unwindInfo(4, {code(4, 2, 4)}), 0},
-        {"Outer", 0x2200, 0x2240, unwindInfo(5, {code(5, 2, 3), code(1, 0, 5)}), 0}};
-}
-
-std::string chainStack(std::uint64_t base)
-{
-    std::string stack(0x1000, '\0');
-    putLittleEndian(stack, kRsp - kStack, base + 0x2120, 8);         // Middle's call of Inner
-    putLittleEndian(stack, kRsp + 8 + 0x28 - kStack, base + 0x2220, 8); // Outer's call of Middle
-    putLittleEndian(stack, kRsp + 0x38 + 0x20 - kStack, 0x999, 8);     // Outer's saved rbp
-    return stack;
-}
-
-StackDumpSpec chainDump(std::uint64_t base, bool withImage)
-{
-    StackDumpSpec spec;
-    spec.modules = {{base, kImageSize, "C:\\Program Files\\Ormel\\App.exe"},
-        {0x7FFD00000000, 0x20000, "C:\\windows\\system32\\ntdll.dll"}};
-    spec.memory = {{kStack, chainStack(base)}};
-    if (withImage) {
-        spec.memory.push_back({base, buildImage64(kImageSize, chain())});
-    }
-    spec.address = base + 0x2004;
-    spec.context = x64Context(spec.address, kRsp);
-    return spec;
-}
 
 struct Walked {
     MinidumpFacts facts;
@@ -84,7 +44,7 @@ std::vector<std::string> names(const StackWalk& walk)
 
 TEST(StackWalk, UnwindsTheImagesOwnDataAndNamesEachFrameByItsExport)
 {
-    const Walked walked = walk(chainDump(kBase, true));
+    const Walked walked = walk(exampleStackDump(kBase, true));
     ASSERT_TRUE(walked.facts.readable) << walked.facts.problem;
     ASSERT_EQ(walked.walks.size(), 1u);
     EXPECT_EQ(walked.walks[0].threadId, 0x24u);
@@ -95,7 +55,7 @@ TEST(StackWalk, UnwindsTheImagesOwnDataAndNamesEachFrameByItsExport)
 
 TEST(StackWalk, WithoutTheImageScansTheStackAndSaysSo)
 {
-    const Walked walked = walk(chainDump(kBase, false));
+    const Walked walked = walk(exampleStackDump(kBase, false));
     ASSERT_EQ(walked.walks.size(), 1u);
     EXPECT_EQ(names(walked.walks[0]),
         (std::vector<std::string>{"App.exe+0x2004", "App.exe+0x2120 scanned", "App.exe+0x2220 scanned"}));
@@ -132,15 +92,15 @@ TEST(StackWalk, TheSignatureIsTheSameAtAnyLoadAddressAndPassesOverTheSystemsFram
         frames.insert(frames.begin(), before.begin(), before.end());
         return crashSignature(summary);
     };
-    const std::string here = signatureOf(chainDump(kBase, true), {});
+    const std::string here = signatureOf(exampleStackDump(kBase, true), {});
     EXPECT_EQ(here, "0xC0000005 app.exe: app.exe!Inner < app.exe!Middle < app.exe!Outer");
-    EXPECT_EQ(signatureOf(chainDump(0x7FF612340000, true), {}), here);
+    EXPECT_EQ(signatureOf(exampleStackDump(0x7FF612340000, true), {}), here);
     StackFrame system;
     system.module = "NTDLL.dll";
     system.function = "RtlRaiseException";
     system.offset = 0x3F;
-    EXPECT_EQ(signatureOf(chainDump(kBase, true), {system}), here);
-    EXPECT_EQ(signatureOf(chainDump(kBase, false), {}),
+    EXPECT_EQ(signatureOf(exampleStackDump(kBase, true), {system}), here);
+    EXPECT_EQ(signatureOf(exampleStackDump(kBase, false), {}),
         "0xC0000005 app.exe: app.exe < app.exe < app.exe");
 }
 
@@ -155,19 +115,19 @@ std::vector<EdgeCase> edgeCases()
 {
     std::vector<EdgeCase> cases;
     {
-        StackDumpSpec spec = chainDump(kBase, false);
-        std::vector<ImageFunctionSpec> functions = chain();
+        StackDumpSpec spec = exampleStackDump(kBase, false);
+        std::vector<ImageFunctionSpec> functions = exampleChain();
         functions[1].unwindAt = 0x7FFFFFF0;
-        spec.memory.push_back({kBase, buildImage64(kImageSize, functions)});
+        spec.memory.push_back({kBase, buildImage64(kExampleImageSize, functions)});
         cases.push_back({"unwind data outside the image", spec, "unwind data of App.exe+0x2120 points outside its image"});
     }
     {
         // Middle's unwind info chains to an entry naming that same unwind info.
-        StackDumpSpec spec = chainDump(kBase, false);
-        std::vector<ImageFunctionSpec> functions = chain();
+        StackDumpSpec spec = exampleStackDump(kBase, false);
+        std::vector<ImageFunctionSpec> functions = exampleChain();
         functions[1].unwindAt = 0xE00;
-        std::string image = buildImage64(kImageSize, functions);
-        std::string looped = unwindInfo(4, {code(4, 2, 4)}, 4);
+        std::string image = buildImage64(kExampleImageSize, functions);
+        std::string looped = unwindInfo(4, {unwindCode(4, 2, 4)}, 4);
         appendLittleEndian(looped, 0x2100, 4);
         appendLittleEndian(looped, 0x2140, 4);
         appendLittleEndian(looped, 0xE00, 4);
@@ -177,13 +137,13 @@ std::vector<EdgeCase> edgeCases()
     }
     {
         // Middle keeps its frame in rbp, which points below the stack pointer: back down the stack.
-        StackDumpSpec spec = chainDump(kBase, false);
-        std::vector<ImageFunctionSpec> functions = chain();
-        functions[1].unwind = unwindInfo(4, {code(4, 3, 0)}, 0, 5, 0);
-        spec.memory.push_back({kBase, buildImage64(kImageSize, functions)});
+        StackDumpSpec spec = exampleStackDump(kBase, false);
+        std::vector<ImageFunctionSpec> functions = exampleChain();
+        functions[1].unwind = unwindInfo(4, {unwindCode(4, 3, 0)}, 0, 5, 0);
+        spec.memory.push_back({kBase, buildImage64(kExampleImageSize, functions)});
         putLittleEndian(spec.memory[0].bytes, 0x80, kBase + 0x2220, 8);
         spec.address = kBase + 0x2120;
-        spec.context = x64Context(spec.address, kRsp, kStack + 0x80);
+        spec.context = x64Context(spec.address, kExampleStackPointer, kExampleStack + 0x80);
         cases.push_back({"a loop in the frame chain (x64)", spec, "the stack pointer did not move on"});
     }
     {
@@ -199,25 +159,25 @@ std::vector<EdgeCase> edgeCases()
         cases.push_back({"a loop in the frame chain (x86)", spec, "no return address found scanning"});
     }
     {
-        StackDumpSpec spec = chainDump(kBase, true);
+        StackDumpSpec spec = exampleStackDump(kBase, true);
         spec.context = x64Context(spec.address, 0x50000);
         cases.push_back({"stack pointer outside the stack memory", spec, "the stack pointer 0x50000 lies outside the memory"});
     }
     {
-        StackDumpSpec spec = chainDump(kBase, true);
-        spec.modules.push_back({kBase + 0x1000, kImageSize, "Other.dll"});
+        StackDumpSpec spec = exampleStackDump(kBase, true);
+        spec.modules.push_back({kBase + 0x1000, kExampleImageSize, "Other.dll"});
         spec.modules.push_back({kBase - 0x1000, 0x10000, "Wide.dll"});
         cases.push_back({"modules whose ranges overlap", spec, "no return address found scanning"});
     }
     {
-        StackDumpSpec spec = chainDump(kBase, false);
+        StackDumpSpec spec = exampleStackDump(kBase, false);
         for (std::size_t at = 0; at < spec.memory[0].bytes.size(); at += 8) {
             putLittleEndian(spec.memory[0].bytes, at, kBase + 0x2120, 8);
         }
         cases.push_back({"a stack of return addresses", spec, "stopped after 64 frames"});
     }
     {
-        StackDumpSpec spec = chainDump(kBase, true);
+        StackDumpSpec spec = exampleStackDump(kBase, true);
         spec.context.resize(0x100);
         cases.push_back({"registers cut short", spec, "the thread's registers are not in the dump"});
     }
