@@ -128,7 +128,7 @@ std::string buildStackDump(const StackDumpSpec& spec)
     putLittleEndian(dump, 12, 32, 4);
     putLittleEndian(dump, 24, 0x2, 8);
     const std::size_t entries[kStreams][3] = {{3, 4 + 48, threadsAt}, {4, 4 + spec.modules.size() * 108, modulesAt},
-        {7, 56, systemAt}, {6, 168, exceptionAt}, {9, 16 + spec.memory.size() * 16, memoryListAt}};
+        {7, 56, systemAt}, {spec.exception ? 6u : 0u, 168, exceptionAt}, {9, 16 + spec.memory.size() * 16, memoryListAt}};
     for (std::size_t i = 0; i < kStreams; ++i) {
         for (std::size_t k = 0; k < 3; ++k) {
             putLittleEndian(dump, 32 + i * 12 + k * 4, entries[i][k], 4);

@@ -44,6 +44,7 @@ struct StackDumpSpec {
     std::string context; // the exception's thread's registers (x64Context, x86Context)
     std::uint32_t thread = 0x24;
     std::uint64_t address = 0; // the exception's
+    bool exception = true;     // false: a hang's dump, the thread's registers in the thread list alone
 };
 std::string buildStackDump(const StackDumpSpec& spec);
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "decrypt/triage_summary.h"
 #include "fixture_report.h"
 #include "minidump_builder.h"
+#include "program_run.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -102,6 +105,46 @@ TEST(StackWalk, TheSignatureIsTheSameAtAnyLoadAddressAndPassesOverTheSystemsFram
     EXPECT_EQ(signatureOf(exampleStackDump(kBase, true), {system}), here);
     EXPECT_EQ(signatureOf(exampleStackDump(kBase, false), {}),
         "0xC0000005 app.exe: app.exe < app.exe < app.exe");
+}
+
+TEST(StackWalk, SummaryShowsTheStackAndTheSignatureAndWalksAHangsThreadsWhenAsked)
+{
+    CScratchFolder scratch;
+    StackDumpSpec hang = exampleStackDump(kBase, true);
+    hang.exception = false;
+    ASSERT_TRUE(writeZip(scratch / "crash.zip", {{"fulldump.dmp", buildStackDump(exampleStackDump(kBase, true))}}));
+    ASSERT_TRUE(writeZip(scratch / "hang.zip", {{"fulldump.dmp", buildStackDump(hang)}}));
+    const auto summary = [&](const char* report, std::vector<std::string> options) {
+        options.insert(options.begin(), {"summary", (scratch / report).string()});
+        const ProgramRun run = runProgram(companionProgram(), options, scratch.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run.out;
+    };
+    const std::string text = summary("crash.zip", {});
+    EXPECT_NE(text.find("  fulldump.dmp stack: thread 36, 3 frames, the walk ended: reached the stack's first frame "
+                        "(a return address of 0)\n  #0 App.exe!Inner+0x4\n  #1 App.exe!Middle+0x20\n"
+                        "  #2 App.exe!Outer+0x20\n"),
+        std::string::npos) << text;
+    EXPECT_NE(text.find("  Signature:      0xC0000005 app.exe: app.exe!Inner < app.exe!Middle < app.exe!Outer\n"),
+        std::string::npos) << text;
+
+    const nlohmann::json page = nlohmann::json::parse(summary("crash.zip", {"--json"}));
+    EXPECT_EQ(page["signature"], "0xC0000005 app.exe: app.exe!Inner < app.exe!Middle < app.exe!Outer");
+    const nlohmann::json& stack = page["dumps"][0]["stacks"][0];
+    EXPECT_EQ(stack["thread"], 0x24);
+    EXPECT_EQ(stack["end"], "reached the stack's first frame (a return address of 0)");
+    ASSERT_EQ(stack["frames"].size(), 3u);
+    EXPECT_EQ(stack["frames"][1]["name"], "App.exe!Middle+0x20");
+    EXPECT_EQ(stack["frames"][1]["function"], "Middle");
+    EXPECT_EQ(stack["frames"][1]["offset"], 0x20);
+    EXPECT_EQ(stack["frames"][1]["scanned"], false);
+
+    const std::string quiet = summary("hang.zip", {});
+    EXPECT_NE(quiet.find("  Signature:      hang\n"), std::string::npos) << quiet;
+    EXPECT_EQ(quiet.find(" stack:"), std::string::npos) << quiet;
+    const std::string threads = summary("hang.zip", {"--threads"});
+    EXPECT_NE(threads.find("  fulldump.dmp stack: thread 36, 3 frames"), std::string::npos) << threads;
+    EXPECT_NE(threads.find("  Signature:      hang\n"), std::string::npos) << threads;
 }
 
 // The walker's edges: each walk ends with its reason, in a few frames, holding little.
