@@ -2,20 +2,13 @@
 
 #include <algorithm>
 
+#include "decrypt/text_encoding.h"
 #include "decrypt/triage_summary.h"
 
 namespace {
 
 // Frames the signature names, after those of the system's own modules are passed over.
 constexpr std::size_t kSignatureFrames = 3;
-
-// Module names differ in case with how the process was started, never in meaning.
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
 
 // The system's own modules, where a client's crash often ends up (a bad pointer handed to the
 // runtime, an abort): their frames say less about the crash than the client's frames that called
@@ -25,7 +18,7 @@ bool isSystemModule(const std::string& module)
     static const char* const kSystem[] = {"ntdll.dll", "kernel32.dll", "kernelbase.dll", "ucrtbase.dll",
         "msvcrt.dll", "msvcp140.dll", "vcruntime140.dll", "vcruntime140_1.dll", "user32.dll", "win32u.dll",
         "gdi32.dll", "combase.dll", "rpcrt4.dll", "ole32.dll"};
-    const std::string name = lowered(module);
+    const std::string name = asciiLowered(module);
     return std::any_of(std::begin(kSystem), std::end(kSystem), [&](const char* system) { return name == system; });
 }
 
@@ -36,7 +29,7 @@ std::string frameKey(const StackFrame& frame)
         return "(no module)";
     }
     StackFrame named = frame;
-    named.module = lowered(frame.module);
+    named.module = asciiLowered(frame.module);
     return frameName(named, false);
 }
 
@@ -64,7 +57,7 @@ std::string crashSignature(const TriageSummary& summary)
     }
     const MinidumpException& exception = *chosen->facts.exception;
     const MinidumpModule* module = moduleAt(chosen->facts, exception.address);
-    std::string signature = hex32(exception.code) + " " + (module ? lowered(moduleFileName(module->name)) : std::string("(no module)"));
+    std::string signature = hex32(exception.code) + " " + (module ? asciiLowered(moduleFileName(module->name)) : std::string("(no module)"));
     if (chosen->stacks.empty() || chosen->stacks.front().frames.empty()) {
         return signature;
     }

@@ -17,13 +17,6 @@ constexpr std::size_t kLongestLogLine = 4096;
 // Distinct GDI object types kept; a census names a dozen, the rest counts as one.
 constexpr std::size_t kMostGdiTypes = 64;
 
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
 bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -117,7 +110,7 @@ void readDumps(CZipReader& archive, CReportBudget& budget, bool allThreads, Tria
 {
     for (std::size_t i = 0; i < archive.entries().size() && !budget.exceeded(); ++i) {
         const ZipDirectoryEntry& entry = archive.entries()[i];
-        if (!endsWith(lowered(entry.name), ".dmp")) {
+        if (!endsWith(asciiLowered(entry.name), ".dmp")) {
             continue;
         }
         if (summary.dumps.size() == kMostDumpsRead) {
