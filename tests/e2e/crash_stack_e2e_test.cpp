@@ -119,7 +119,9 @@ TEST(CrashStack, APlainMinidumpOfTheDoublesCrashFindsTheSameChainByScanning)
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(own[i].address - mini.base, full.walk.frames[i].address - full.base)
             << framesText(mini.walk) << "\n" << framesText(full.walk);
-        EXPECT_EQ(own[i].scanned, i > 0) << framesText(mini.walk);
+        // x64 needs the image's unwind data, which a minidump leaves out; x86 follows the double's
+        // frame pointers without it.
+        EXPECT_EQ(own[i].scanned, sizeof(void*) == 8 && i > 0) << framesText(mini.walk);
     }
     EXPECT_EQ(mini.signature, "0xC0000005 ormelvossel.exe: ormelvossel.exe < ormelvossel.exe < ormelvossel.exe");
     const Crash moved = crashTheDouble(testBinaryFolder() + L"moved\\OrmelVossel.exe", L"mini");
