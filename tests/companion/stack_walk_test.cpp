@@ -85,14 +85,16 @@ TEST(StackWalk, X86FollowsTheFramePointerChain)
 
 TEST(StackWalk, TheSignatureIsTheSameAtAnyLoadAddressAndPassesOverTheSystemsFrames)
 {
-    const auto signatureOf = [](const StackDumpSpec& spec, const std::vector<StackFrame>& before) {
+    // extra frames go in at place: the system's frames a crash in the runtime begins with, or a
+    // scan's stale value between the client's frames.
+    const auto signatureOf = [](const StackDumpSpec& spec, const std::vector<StackFrame>& extra, std::size_t place = 0) {
         const std::string dump = buildStackDump(spec);
         CMemorySource source(dump);
         TriageSummary summary;
         summary.dumps.push_back({"crash.dmp", dump.size(), readMinidump(source), {}, {}});
         summary.dumps[0].stacks = walkStacks(source, summary.dumps[0].facts, false);
         auto& frames = summary.dumps[0].stacks.at(0).frames;
-        frames.insert(frames.begin(), before.begin(), before.end());
+        frames.insert(frames.begin() + static_cast<std::ptrdiff_t>(place), extra.begin(), extra.end());
         return crashSignature(summary);
     };
     const std::string here = signatureOf(exampleStackDump(kBase, true), {});
@@ -103,6 +105,7 @@ TEST(StackWalk, TheSignatureIsTheSameAtAnyLoadAddressAndPassesOverTheSystemsFram
     system.function = "RtlRaiseException";
     system.offset = 0x3F;
     EXPECT_EQ(signatureOf(exampleStackDump(kBase, true), {system}), here);
+    EXPECT_EQ(signatureOf(exampleStackDump(kBase, true), {system, system}, 1), here);
     EXPECT_EQ(signatureOf(exampleStackDump(kBase, false), {}),
         "0xC0000005 app.exe: app.exe < app.exe < app.exe");
 }
