@@ -82,7 +82,7 @@ const char* const kStyle =
     "td{padding:.15em 0}.none{color:#888}pre{background:#f5f5f5;padding:.6em;overflow-x:auto}"
     "rect.bar{fill:#c0392b}svg text{font-size:10px;text-anchor:middle;fill:#333}svg line{stroke:#999}"
     ".index th,.index td{padding:.25em 1.2em .25em 0;border-bottom:1px solid #eee;vertical-align:top}"
-    ".index ul{margin:0;padding-left:1em}";
+    ".index ul{margin:0;padding-left:1em}.index td.first,.index td.last{white-space:nowrap}";
 
 } // namespace
 
