@@ -1,5 +1,9 @@
-# Shared by the checks that load the companion's pages in headless Chromium; sourced after they
-# set runner (scripts/wine-run for the Windows build, else empty) and work (a scratch folder).
+# Shared by the checks that load the companion's pages in headless Chromium; sourced once they
+# have set artefacts (the folder the pages stay in) and runner (scripts/wine-run for the Windows
+# build, else empty). work is a scratch folder, removed when the check ends.
+mkdir -p "$artefacts"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 # A path as the program under test takes it: in Windows form under Wine.
 to_program() {

@@ -7,10 +7,6 @@
 # Windows form.
 set -euo pipefail
 companion=$1 fixture=$2 artefacts=$3 runner=${4:-}
-mkdir -p "$artefacts"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 source "$(dirname "$0")/browser_lib.sh"
 
 report="$work/report.zip"
