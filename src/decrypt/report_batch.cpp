@@ -169,11 +169,9 @@ unsigned reportWorkers(std::size_t reports)
 }
 
 void readReports(const std::vector<std::filesystem::path>& files, const std::optional<std::filesystem::path>& key,
-    unsigned workers, const RenderReport& render, const TakeOutcome& take)
+    const RenderReport& render, const TakeOutcome& take)
 {
-    if (workers == 0) {
-        workers = reportWorkers(files.size());
-    }
+    const unsigned workers = reportWorkers(files.size());
     // The queue is the list itself: each worker takes the next index until none is left. What is
     // done waits in its slot until every report before it is taken, so that output keeps the
     // files' order.

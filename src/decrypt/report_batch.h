@@ -47,11 +47,11 @@ using RenderReport = std::function<std::string(std::size_t index, const TriageSu
 // are done, so that output streams and only the reports being read are held.
 using TakeOutcome = std::function<void(ReportOutcome&& outcome)>;
 
-// Reads the files over workers threads (0: one per processor), each report opened with the key
-// when it is encrypted and read within its own budget. A report that cannot be opened, exceeds
+// Reads the files over reportWorkers() threads, each report opened with the key when it is
+// encrypted and read within its own budget. A report that cannot be opened, exceeds
 // its budget or runs out of memory is an outcome with its problem, never the end of the run.
 void readReports(const std::vector<std::filesystem::path>& files, const std::optional<std::filesystem::path>& key,
-    unsigned workers, const RenderReport& render, const TakeOutcome& take);
+    const RenderReport& render, const TakeOutcome& take);
 
 // One worker per processor, at most one per report; fewer in a 32-bit process, whose address
 // space holds only a few reports' budgets at once.

@@ -72,8 +72,8 @@ std::vector<std::string> reportPageNames(const std::vector<std::filesystem::path
         std::string folded = page;
         std::transform(folded.begin(), folded.end(), folded.begin(),
             [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        for (int n = 2; !isPlainFileName(page) || !taken.insert(folded).second; ++n) {
-            page = "report-" + std::to_string(i + 1) + "-" + std::to_string(n) + ".html";
+        for (int n = 1; !isPlainFileName(page) || !taken.insert(folded).second; ++n) {
+            page = "report-" + std::to_string(i + 1) + (n > 1 ? "-" + std::to_string(n) : "") + ".html";
             folded = page;
         }
         names.push_back(page);

@@ -92,7 +92,7 @@ int summaryManyCommand(const std::vector<std::string>& reports, const std::optio
     // What the index needs of every report; the output itself is printed as soon as its turn comes.
     std::vector<ReportOutcome> outcomes;
     bool allRead = true;
-    readReports(files, key ? std::optional(pathFromUtf8(*key)) : std::nullopt, 0, render, [&](ReportOutcome&& outcome) {
+    readReports(files, key ? std::optional(pathFromUtf8(*key)) : std::nullopt, render, [&](ReportOutcome&& outcome) {
         if (!outcome.problem.empty()) {
             allRead = false;
             if (json) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "decrypt/summary_index.h"
+#include "decrypt/text_encoding.h"
 #include "fixture_batch.h"
 #include "fixture_encryption.h"
 #include "program_run.h"
@@ -213,6 +215,35 @@ TEST_F(SummaryOfMany, TheIndexGroupsTheReportsBySignatureWithTheirCountsAndLinks
     const std::string keyText = readBytes(key());
     EXPECT_EQ(run({folder().string(), key(), "--html", key()}).exitCode, 1);
     EXPECT_EQ(readBytes(key()), keyText);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportPageNames, ArePlainFileNamesOfTheirOwnInAnyLinkAndOnWindows)
+{
+    struct Case {
+        const char* file;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"reports/Vossel-Win-12.6.0.1-20261209_115959-Windows_10.zip", "Vossel-Win-12.6.0.1-20261209_115959-Windows_10.zip.html"},
+        {"Bericht M\xC3\xA4rz #2 (Kopie).zip", "Bericht_M__rz__2__Kopie_.zip.html"},
+        {"CON.zip", "report-3.html"},                // a device name, whatever follows
+        {"elsewhere/reports/Vossel-Win-12.6.0.1-20261209_115959-Windows_10.zip", "report-4.html"}, // the same name
+        {"VOSSEL-WIN-12.6.0.1-20261209_115959-WINDOWS_10.ZIP", "report-5.html"}, // the same without case
+        {"report-6.html.zip", "report-6.html.zip.html"},
+    };
+    std::vector<std::filesystem::path> files;
+    for (const Case& c : cases) {
+        files.push_back(pathFromUtf8(c.file));
+    }
+    const std::vector<std::string> pages = reportPageNames(files);
+    ASSERT_EQ(pages.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(pages[i], cases[i].page) << cases[i].file;
+    }
 }
 
 } // namespace
