@@ -68,9 +68,12 @@ int summaryManyCommand(const std::vector<std::string>& reports, const std::optio
             inputs.push_back(pathFromUtf8(*key));
         }
         for (const std::filesystem::path& input : inputs) {
-            if (isSameFile(indexPath, input) || isSameFile(pagesFolder, input.parent_path())) {
-                return failWith(err, "the index or its folder of pages would be " + utf8OfPath(input)
-                        + " or beside it, a report or the key; choose another name");
+            if (isSameFile(indexPath, input)) {
+                return failWith(err, "the index would replace " + utf8OfPath(input) + ", a report or the key; choose another name");
+            }
+            if (isSameFile(pagesFolder, input.parent_path())) {
+                return failWith(err, "the reports' pages would go into " + utf8OfPath(pagesFolder)
+                        + ", among the reports; choose another name for the index");
             }
         }
         std::error_code failure;

@@ -213,8 +213,20 @@ TEST_F(SummaryOfMany, TheIndexGroupsTheReportsBySignatureWithTheirCountsAndLinks
     EXPECT_NE(html.find("<th>" + batch_.foreign + "</th>"), std::string::npos);
     // An index never takes the place of a report or the key.
     const std::string keyText = readBytes(key());
-    EXPECT_EQ(run({folder().string(), key(), "--html", key()}).exitCode, 1);
+    const ProgramRun overKey = run({folder().string(), key(), "--html", key()});
+    EXPECT_EQ(overKey.exitCode, 1);
+    EXPECT_NE(overKey.err.find("the index would replace " + key()), std::string::npos) << overKey.err;
     EXPECT_EQ(readBytes(key()), keyText);
+    // Nor are the pages written among the reports, as they would be when the reports' folder has
+    // the name the index gives its pages' folder.
+    const std::filesystem::path week = scratch_ / "week-reports";
+    std::filesystem::create_directories(week);
+    std::filesystem::copy_file(folder() / batch_.reports[0].file, week / batch_.reports[0].file);
+    const ProgramRun amongReports = run({week.string(), "--html", (scratch_ / "week.html").string()});
+    EXPECT_EQ(amongReports.exitCode, 1);
+    EXPECT_NE(amongReports.err.find("among the reports; choose another name for the index"), std::string::npos)
+        << amongReports.err;
+    EXPECT_EQ(filesBelow(week).size(), 1u);
 }
 
 } // namespace
