@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "crafted_reports.h"
+#include "decrypt/report_batch.h"
+#include "decrypt/report_budget.h"
 #include "decrypt/summary_index.h"
 #include "decrypt/text_encoding.h"
 #include "fixture_batch.h"
@@ -166,6 +169,41 @@ TEST_F(SummaryOfMany, ReportsNamedOneByOneComeInTheOrderOfTheirNamesAndTheKeyIsT
             }
         }
     }
+}
+
+TEST_F(SummaryOfMany, AReportOverItsBudgetIsALineOfItsOwnAndTheOthersAreRead)
+{
+    // The crafted report whose dump's module names take more than the budget, twice among the
+    // others, so that two workers may hold one each at once.
+    const std::filesystem::path crafted = scratch_ / "crafted";
+    std::filesystem::create_directories(crafted);
+    for (const CraftedCase& c : craftedCases()) {
+        if (c.name == "every module naming one 64 KiB name") {
+            c.make(crafted);
+        }
+    }
+    const std::vector<std::string> costly = {"Vossel-Win-12.6.0.1230-20261201_000008-costly.zip",
+        "Vossel-Win-12.6.0.1231-20261201_000008-costly.zip"};
+    for (const std::string& name : costly) {
+        ASSERT_TRUE(std::filesystem::copy_file(crafted / "report.zip", folder() / name));
+    }
+    const ProgramRun result = run({folder().string(), key()});
+    EXPECT_EQ(result.exitCode, 1);
+    std::size_t read = 0;
+    std::size_t overBudget = 0;
+    for (const std::string& line : linesOf(result.out)) {
+        read += line.find("  not read: ") == std::string::npos ? 1 : 0;
+        const bool costlyLine = line.rfind(costly[0], 0) == 0 || line.rfind(costly[1], 0) == 0;
+        EXPECT_EQ(costlyLine,
+            line.find("  not read: the report exceeds the companion's memory budget of 192 MiB") != std::string::npos)
+            << line;
+        overBudget += costlyLine ? 1 : 0;
+    }
+    EXPECT_EQ(read, batch_.reports.size()) << result.out;
+    EXPECT_EQ(overBudget, costly.size());
+    // Each worker holds at most one report's budget.
+    const std::size_t files = batch_.reports.size() + costly.size() + 2;
+    EXPECT_LT(result.peakMemoryBytes, reportWorkers(files) * CReportBudget::kPeakBytes);
 }
 
 TEST_F(SummaryOfMany, TheIndexGroupsTheReportsBySignatureWithTheirCountsAndLinksToEveryPage)
