@@ -49,9 +49,7 @@ Json dumpJson(const SummaryDump& dump)
     return item;
 }
 
-} // namespace
-
-std::string summaryJson(const TriageSummary& s)
+Json pageJson(const TriageSummary& s)
 {
     Json leftOut = Json::array();
     for (const ManifestLeftOut& item : s.leftOut) {
@@ -100,7 +98,32 @@ std::string summaryJson(const TriageSummary& s)
         {"clientLogs", {{"logs", s.clientLogs}, {"logsNotListed", s.clientLogsNotListed}, {"errorLines", s.errorLines},
                            {"lastErrors", lastErrors}, {"errorsOverTime", overTime}}},
     };
-    // Text from the report that is not UTF-8 is replaced, never a reason to fail; the controls JSON
-    // leaves as they are are escaped too, so the page is inert on a terminal.
-    return jsonSafeForTerminal(page.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
+    return page;
+}
+
+// Text from the report that is not UTF-8 is replaced, never a reason to fail; the controls JSON
+// leaves as they are are escaped too, so the page is inert on a terminal. Indented, or one line.
+std::string jsonText(const Json& page, int indent)
+{
+    return jsonSafeForTerminal(page.dump(indent, ' ', false, Json::error_handler_t::replace)) + "\n";
+}
+
+} // namespace
+
+std::string summaryJson(const TriageSummary& s)
+{
+    return jsonText(pageJson(s), 2);
+}
+
+std::string summaryJsonLine(const std::string& file, const TriageSummary& s)
+{
+    Json page = pageJson(s);
+    page["file"] = file;
+    page["signature"] = textOrNull(s.signature);
+    return jsonText(page, -1);
+}
+
+std::string problemJsonLine(const std::string& file, const std::string& problem)
+{
+    return jsonText({{"file", file}, {"problem", problem}}, -1);
 }

@@ -96,6 +96,14 @@ std::string summaryText(const TriageSummary& summary);
 std::string summaryJson(const TriageSummary& summary);
 std::string summaryHtml(const TriageSummary& summary);
 
+// The many-report forms: the JSON page on one line with the report's file and signature (null:
+// no crash), or the file and why it could not be read; and the HTML escaping every page shares.
+std::string summaryJsonLine(const std::string& file, const TriageSummary& summary);
+std::string problemJsonLine(const std::string& file, const std::string& problem);
+std::string htmlEscaped(const std::string& text);
+// A self-contained HTML page of that title (escaped here) around the body's HTML.
+std::string htmlDocument(const std::string& title, const std::string& body);
+
 // Shared by the pages: "12.3 MB", "0x0000000140001234", "C0000005".
 std::string sizeForPeople(std::uint64_t bytes);
 std::string hex64(std::uint64_t value);
