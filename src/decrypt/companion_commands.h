@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@ int verifyCommand(const std::vector<std::string>& arguments, std::ostream& out, 
 // summary REPORT [KEY] [--json] [--html OUT.html]: the triage page on out, as text or JSON, or as
 // a self-contained HTML file at the path given (which it replaces once the page is whole).
 int summaryCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+// summary DIR|REPORT... [KEY] [--json] [--html INDEX.html]: many reports at once, read in parallel
+// (see report_batch.h), in the order of their file names: one line each on out, or one JSON object
+// each (JSON Lines), or an index page grouping them by crash signature with each report's page in
+// a folder beside it. A file that cannot be read is a line saying why; the status is then 1.
+int summaryManyCommand(const std::vector<std::string>& reports, const std::optional<std::string>& key, bool json,
+    const std::optional<std::string>& index, std::ostream& out, std::ostream& err);
 
 // extract REPORT [KEY] DIR [--overwrite]: every entry into DIR, never outside it, never over an
 // existing file unless --overwrite.

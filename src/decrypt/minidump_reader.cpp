@@ -11,6 +11,7 @@ namespace {
 // Stream types and record sizes from the minidump format's documentation.
 constexpr std::uint32_t kThreadListStream = 3;
 constexpr std::uint32_t kModuleListStream = 4;
+constexpr std::uint32_t kMemoryListStream = 5;
 constexpr std::uint32_t kExceptionStream = 6;
 constexpr std::uint32_t kSystemInfoStream = 7;
 constexpr std::uint32_t kMemory64ListStream = 9;
@@ -39,7 +40,7 @@ struct Location {
 
 bool isStreamRead(std::uint32_t type)
 {
-    return type == kThreadListStream || type == kModuleListStream || type == kExceptionStream
+    return type == kThreadListStream || type == kModuleListStream || type == kMemoryListStream || type == kExceptionStream
         || type == kSystemInfoStream || type == kMemory64ListStream || type == kMiscInfoStream;
 }
 
@@ -66,6 +67,8 @@ public:
         if (!readNames(facts)) {
             return failed();
         }
+        std::stable_sort(facts.memory.begin(), facts.memory.end(),
+            [](const MinidumpMemoryRange& a, const MinidumpMemoryRange& b) { return a.address < b.address; });
         facts.readable = true;
         return facts;
     }
@@ -178,18 +181,15 @@ private:
             }
             facts.exception = MinidumpException{readLittleEndian<std::uint32_t>(at(bytes, 0)),
                 readLittleEndian<std::uint32_t>(at(bytes, 8)), readLittleEndian<std::uint32_t>(at(bytes, 12)),
-                readLittleEndian<std::uint64_t>(at(bytes, 24))};
+                readLittleEndian<std::uint64_t>(at(bytes, 24)),
+                MinidumpLocation{readLittleEndian<std::uint32_t>(at(bytes, 160)), readLittleEndian<std::uint32_t>(at(bytes, 164))}};
             return true;
         case kModuleListStream:
             return streamBytes(stream, 4, bytes, "module list") && readModules(bytes, facts);
-        case kThreadListStream: {
-            if (!streamBytes(stream, 4, bytes, "thread list")) {
-                return false;
-            }
-            facts.threads = readLittleEndian<std::uint32_t>(at(bytes, 0));
-            return std::uint64_t{facts.threads} * kThreadBytes <= bytes.size() - 4
-                || fail("its thread list counts " + std::to_string(facts.threads) + " threads but holds fewer");
-        }
+        case kThreadListStream:
+            return streamBytes(stream, 4, bytes, "thread list") && readThreads(bytes, facts);
+        case kMemoryListStream:
+            return streamBytes(stream, 4, bytes, "memory list") && readMemoryList(bytes, facts);
         case kSystemInfoStream:
             if (!streamBytes(stream, kSystemInfoBytes, bytes, "system information stream")) {
                 return false;
@@ -211,7 +211,7 @@ private:
                 return fail("its memory list is " + std::to_string(stream.size) + " bytes long, shorter than 16");
             }
             facts.memory64 = true;
-            return true;
+            return streamBytes(stream, 16, bytes, "memory list") && readMemory64List(bytes, facts);
         default:
             return true; // not needed for the summary; its place was checked with the directory
         }
@@ -235,6 +235,81 @@ private:
             found.size = readLittleEndian<std::uint32_t>(module + 8);
             nameRvas_.push_back(readLittleEndian<std::uint32_t>(module + 20));
             facts.modules.push_back(std::move(found));
+        }
+        return true;
+    }
+
+    bool readThreads(const std::string& list, MinidumpFacts& facts)
+    {
+        facts.threads = readLittleEndian<std::uint32_t>(at(list, 0));
+        if (std::uint64_t{facts.threads} * kThreadBytes > list.size() - 4) {
+            return fail("its thread list counts " + std::to_string(facts.threads) + " threads but holds fewer");
+        }
+        if (!hold(std::uint64_t{facts.threads} * (sizeof(MinidumpThread) + sizeof(MinidumpMemoryRange)), "a dump's threads")) {
+            return false;
+        }
+        for (std::uint32_t i = 0; i < facts.threads; ++i) {
+            const unsigned char* thread = at(list, 4 + std::size_t{i} * kThreadBytes);
+            MinidumpThread found;
+            found.id = readLittleEndian<std::uint32_t>(thread);
+            found.stackStart = readLittleEndian<std::uint64_t>(thread + 24);
+            found.context = {readLittleEndian<std::uint32_t>(thread + 40), readLittleEndian<std::uint32_t>(thread + 44)};
+            keepMemory(found.stackStart, readLittleEndian<std::uint32_t>(thread + 32),
+                readLittleEndian<std::uint32_t>(thread + 36), facts);
+            facts.threadList.push_back(found);
+        }
+        return true;
+    }
+
+    // Ranges of 16 bytes each: address, size and where in the file.
+    bool readMemoryList(const std::string& list, MinidumpFacts& facts)
+    {
+        const std::uint32_t count = readLittleEndian<std::uint32_t>(at(list, 0));
+        if (std::uint64_t{count} * 16 > list.size() - 4) {
+            return fail("its memory list counts " + std::to_string(count) + " ranges but holds fewer");
+        }
+        if (!hold(std::uint64_t{count} * sizeof(MinidumpMemoryRange), "a dump's memory ranges")) {
+            return false;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const unsigned char* range = at(list, 4 + std::size_t{i} * 16);
+            keepMemory(readLittleEndian<std::uint64_t>(range), readLittleEndian<std::uint32_t>(range + 8),
+                readLittleEndian<std::uint32_t>(range + 12), facts);
+        }
+        return true;
+    }
+
+    // The ranges of a full dump lie one after another from one place in the file.
+    bool readMemory64List(const std::string& list, MinidumpFacts& facts)
+    {
+        const std::uint64_t count = readLittleEndian<std::uint64_t>(at(list, 0));
+        std::uint64_t offset = readLittleEndian<std::uint64_t>(at(list, 8));
+        if (count > (list.size() - 16) / 16) {
+            return fail("its memory list counts " + std::to_string(count) + " ranges but holds fewer");
+        }
+        if (!hold(count * sizeof(MinidumpMemoryRange), "a dump's memory ranges")) {
+            return false;
+        }
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const unsigned char* range = at(list, 16 + static_cast<std::size_t>(i) * 16);
+            const std::uint64_t size = readLittleEndian<std::uint64_t>(range + 8);
+            if (!keepMemory(readLittleEndian<std::uint64_t>(range), size, offset, facts)) {
+                break; // the rest lies further on still
+            }
+            offset += size;
+        }
+        return true;
+    }
+
+    // A range is kept only when its bytes lie inside the file (past its header) and its addresses do
+    // not wrap.
+    bool keepMemory(std::uint64_t address, std::uint64_t size, std::uint64_t offset, MinidumpFacts& facts)
+    {
+        if (offset == 0 || offset > dump_.size() || size > dump_.size() - offset || address + size < address) {
+            return false;
+        }
+        if (size > 0) {
+            facts.memory.push_back({address, size, offset});
         }
         return true;
     }

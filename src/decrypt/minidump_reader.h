@@ -19,11 +19,31 @@ struct MinidumpModule {
     std::string name; // UTF-8, as the dump names it (usually a full path)
 };
 
+// Where a part of the dump lies in the file; checked to lie inside it when read.
+struct MinidumpLocation {
+    std::uint32_t size = 0;
+    std::uint32_t rva = 0;
+};
+
 struct MinidumpException {
     std::uint32_t threadId = 0;
     std::uint32_t code = 0;
     std::uint32_t flags = 0;
     std::uint64_t address = 0;
+    MinidumpLocation context; // the thread's registers when the exception happened
+};
+
+// A range of the process's memory the dump holds: size bytes at address, stored at offset.
+struct MinidumpMemoryRange {
+    std::uint64_t address = 0;
+    std::uint64_t size = 0;
+    std::uint64_t offset = 0;
+};
+
+struct MinidumpThread {
+    std::uint32_t id = 0;
+    std::uint64_t stackStart = 0; // the lowest address of the thread's stack the dump holds
+    MinidumpLocation context;
 };
 
 struct MinidumpSystem {
@@ -44,6 +64,10 @@ struct MinidumpFacts {
     std::optional<MinidumpException> exception;
     std::optional<MinidumpSystem> system;
     std::vector<MinidumpModule> modules;
+    std::vector<MinidumpThread> threadList;
+    // Every range of memory the dump holds (the threads' stacks, the memory lists), sorted by
+    // address; each lies inside the file, and ranges that do not are left out.
+    std::vector<MinidumpMemoryRange> memory;
 };
 
 // What the dump keeps (its modules and their names) is charged to the report's budget, when

@@ -2,6 +2,7 @@
 #include "decrypt/companion_commands.h"
 #include "decrypt/file_access.h"
 #include "decrypt/output_file.h"
+#include "decrypt/report_batch.h"
 #include "decrypt/report_opening.h"
 #include "decrypt/text_encoding.h"
 #include "decrypt/triage_summary.h"
@@ -9,11 +10,20 @@
 int summaryCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     VerbArguments split;
-    if (!splitArguments(arguments, {"--json"}, {"--html"}, split) || split.words.empty() || split.words.size() > 2) {
+    if (!splitArguments(arguments, {"--json", "--threads"}, {"--html"}, split) || split.words.empty()) {
         printUsage(err);
         return kExitUsage;
     }
     const std::optional<std::string> html = split.value("--html");
+    std::vector<std::string> reports;
+    std::optional<std::string> key;
+    if (splitManyReportWords(split.words, reports, key)) {
+        return summaryManyCommand(reports, key, split.has("--json"), html, out, err);
+    }
+    if (split.words.size() > 2) {
+        printUsage(err);
+        return kExitUsage;
+    }
     // An output is never an input: the page may not take the place of the report or the key.
     if (html) {
         for (const std::string& input : split.words) {
@@ -27,7 +37,7 @@ int summaryCommand(const std::vector<std::string>& arguments, std::ostream& out,
     if (!openReportArgument(report, split.words[0], split.words.size() == 2 ? &split.words[1] : nullptr, err, why)) {
         return failWith(err, why);
     }
-    const TriageSummary summary = summariseReport(report);
+    const TriageSummary summary = summariseReport(report, split.has("--threads"));
     if (report.budget().exceeded()) {
         return failWith(err, report.budget().exceededLine() + "; no page was made");
     }

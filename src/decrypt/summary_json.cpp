@@ -34,12 +34,22 @@ Json dumpJson(const SummaryDump& dump)
     } else {
         item["exception"] = nullptr;
     }
+    Json stacks = Json::array();
+    for (const StackWalk& walk : dump.stacks) {
+        Json frames = Json::array();
+        for (const StackFrame& frame : walk.frames) {
+            frames.push_back({{"name", frameName(frame)}, {"address", hex64(frame.address)},
+                {"module", textOrNull(frame.module)}, {"function", textOrNull(frame.function)},
+                {"offset", frame.module.empty() ? Json(nullptr) : Json(frame.offset)}, {"scanned", frame.scanned}});
+        }
+        stacks.push_back({{"thread", walk.threadId}, {"frames", frames}, {"end", walk.end}});
+    }
+    item["stacks"] = stacks;
+    item["walkProblem"] = textOrNull(dump.walkProblem);
     return item;
 }
 
-} // namespace
-
-std::string summaryJson(const TriageSummary& s)
+Json pageJson(const TriageSummary& s)
 {
     Json leftOut = Json::array();
     for (const ManifestLeftOut& item : s.leftOut) {
@@ -81,13 +91,39 @@ std::string summaryJson(const TriageSummary& s)
                         {"audio", s.machine.audio}, {"video", s.machine.video}}},
         {"dumps", dumps},
         {"dumpsNotRead", s.dumpsNotRead},
+        {"signature", textOrNull(s.signature)},
         {"crashTrace", s.crashTrace},
         {"gdi", {{"clientObjects", s.gdiObjects}, {"clientByType", gdiTypes}, {"processes", processes},
                     {"processesNotShown", s.processesNotShown}}},
         {"clientLogs", {{"logs", s.clientLogs}, {"logsNotListed", s.clientLogsNotListed}, {"errorLines", s.errorLines},
                            {"lastErrors", lastErrors}, {"errorsOverTime", overTime}}},
     };
-    // Text from the report that is not UTF-8 is replaced, never a reason to fail; the controls JSON
-    // leaves as they are are escaped too, so the page is inert on a terminal.
-    return jsonSafeForTerminal(page.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
+    return page;
+}
+
+// Text from the report that is not UTF-8 is replaced, never a reason to fail; the controls JSON
+// leaves as they are are escaped too, so the page is inert on a terminal. Indented, or one line.
+std::string jsonText(const Json& page, int indent)
+{
+    return jsonSafeForTerminal(page.dump(indent, ' ', false, Json::error_handler_t::replace)) + "\n";
+}
+
+} // namespace
+
+std::string summaryJson(const TriageSummary& s)
+{
+    return jsonText(pageJson(s), 2);
+}
+
+std::string summaryJsonLine(const std::string& file, const TriageSummary& s)
+{
+    Json page = pageJson(s);
+    page["file"] = file;
+    page["signature"] = textOrNull(s.signature);
+    return jsonText(page, -1);
+}
+
+std::string problemJsonLine(const std::string& file, const std::string& problem)
+{
+    return jsonText({{"file", file}, {"problem", problem}}, -1);
 }

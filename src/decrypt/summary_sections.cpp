@@ -121,6 +121,17 @@ void userAndMachineSections(const TriageSummary& s, CSectionBuilder& page)
     page.row("Video devices", joined(s.machine.video));
 }
 
+// "#0 OrmelVossel.exe!OrmelCrashTouch+0x4", innermost first, each frame found by scanning said so.
+std::vector<std::string> stackLines(const StackWalk& walk)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < walk.frames.size(); ++i) {
+        lines.push_back("#" + std::to_string(i) + " " + frameName(walk.frames[i])
+            + (walk.frames[i].scanned ? " (found by scanning)" : ""));
+    }
+    return lines;
+}
+
 void dumpSection(const TriageSummary& s, CSectionBuilder& page)
 {
     page.section("Dumps");
@@ -142,9 +153,21 @@ void dumpSection(const TriageSummary& s, CSectionBuilder& page)
         page.row(dump.entry, facts + ", " + counted(dump.facts.threads, "thread") + ", "
             + counted(dump.facts.modules.size(), "module"));
         page.row(dump.entry + " exception", exceptionLine(dump.facts));
+        if (!dump.walkProblem.empty()) {
+            page.row(dump.entry + " stack", "not walked: " + dump.walkProblem);
+        }
+        for (const StackWalk& walk : dump.stacks) {
+            page.row(dump.entry + " stack", "thread " + std::to_string(walk.threadId) + ", "
+                + std::to_string(walk.frames.size()) + (walk.frames.size() == 1 ? " frame" : " frames")
+                + ", the walk ended: " + walk.end);
+            page.lines(stackLines(walk), "no frame");
+        }
     }
     if (s.dumpsNotRead > 0) {
         page.row("More dumps", "and " + std::to_string(s.dumpsNotRead) + " more, not read");
+    }
+    if (!s.dumps.empty()) {
+        page.row("Signature", s.signature.empty() ? "no crash" : s.signature);
     }
 }
 

@@ -28,6 +28,8 @@ bool isControlCodePoint(char32_t codePoint);
 bool looksLikeUtf16(std::string_view start);
 // Bytes as text: themselves when they are UTF-8, else one byte per character.
 std::string bytesAsText(std::string_view bytes);
+// A-Z as a-z, the rest as it is: file names as Windows compares them, for the ASCII names that matter.
+std::string asciiLowered(std::string text);
 
 // Text from inside a report, safe to print on a terminal or a page: the one way every name and
 // text of a report is shown. Controls are shown escaped ("\x1B", "\u009B", "\u202E"), as is each

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <map>
 
+#include "decrypt/crash_signature.h"
 #include "decrypt/entry_lines.h"
+#include "decrypt/file_access.h"
 #include "decrypt/text_encoding.h"
 #include "decrypt/zip_entry_source.h"
 
@@ -14,13 +16,6 @@ constexpr std::size_t kCrashTraceLines = 12;
 constexpr std::size_t kLongestLogLine = 4096;
 // Distinct GDI object types kept; a census names a dozen, the rest counts as one.
 constexpr std::size_t kMostGdiTypes = 64;
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
 
 bool endsWith(const std::string& text, const std::string& end)
 {
@@ -90,19 +85,43 @@ void readUserFacts(CZipReader& archive, TriageSummary& summary)
     }
 }
 
-void readDumps(CZipReader& archive, CReportBudget& budget, TriageSummary& summary)
+// A walk reads the dump at any place, again and again, which an entry inflated from its start at
+// every step back cannot afford: the entry is inflated once more into a temporary file of the
+// companion's own (gone once closed) and walked there.
+void walkDump(CZipReader& archive, std::size_t index, CReportBudget& budget, bool allThreads, SummaryDump& dump)
+{
+    if (!dump.facts.readable || (!dump.facts.exception && !allThreads)) {
+        return;
+    }
+    const auto copy = CCreatedFile::createTemporary(temporaryFolder());
+    if (!copy) {
+        dump.walkProblem = "no temporary file can be made for the walk";
+        return;
+    }
+    const EntryRead read = archive.read(index, [&](const char* data, std::size_t count) { return copy->write(data, count); });
+    if (!read.ok) {
+        dump.walkProblem = read.problem.empty() ? "the dump cannot be copied for the walk" : read.problem;
+        return;
+    }
+    dump.stacks = walkStacks(*copy, dump.facts, allThreads, &budget);
+}
+
+void readDumps(CZipReader& archive, CReportBudget& budget, bool allThreads, TriageSummary& summary)
 {
     for (std::size_t i = 0; i < archive.entries().size() && !budget.exceeded(); ++i) {
         const ZipDirectoryEntry& entry = archive.entries()[i];
-        if (!endsWith(lowered(entry.name), ".dmp")) {
+        if (!endsWith(asciiLowered(entry.name), ".dmp")) {
             continue;
         }
         if (summary.dumps.size() == kMostDumpsRead) {
             ++summary.dumpsNotRead;
             continue;
         }
-        CZipEntrySource dump(archive, i);
-        summary.dumps.push_back(SummaryDump{entry.name, entry.size, readMinidump(dump, &budget)});
+        {
+            CZipEntrySource dump(archive, i);
+            summary.dumps.push_back(SummaryDump{entry.name, entry.size, readMinidump(dump, &budget), {}, {}});
+        }
+        walkDump(archive, i, budget, allThreads, summary.dumps.back());
         const MinidumpFacts& facts = summary.dumps.back().facts;
         if (summary.windowsFromDump.empty() && facts.system) {
             summary.windowsFromDump = "Windows NT " + std::to_string(facts.system->major) + "."
@@ -178,7 +197,7 @@ void readClientLogs(CZipReader& archive, TriageSummary& summary)
 
 } // namespace
 
-TriageSummary summariseReport(COpenedReport& report)
+TriageSummary summariseReport(COpenedReport& report, bool allThreads)
 {
     TriageSummary summary;
     CZipReader& archive = report.archive();
@@ -190,9 +209,10 @@ TriageSummary summariseReport(COpenedReport& report)
         return true;
     });
     summary.machine = machine.facts();
-    readDumps(archive, report.budget(), summary);
+    readDumps(archive, report.budget(), allThreads, summary);
     summary.crashTrace = firstEntryLines(archive, "RawStackTrace.txt", kCrashTraceLines);
     readGdiFacts(archive, summary);
     readClientLogs(archive, summary);
+    summary.signature = crashSignature(summary);
     return summary;
 }

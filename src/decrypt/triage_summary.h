@@ -12,6 +12,7 @@
 #include "decrypt/minidump_reader.h"
 #include "decrypt/report_manifest.h"
 #include "decrypt/report_opening.h"
+#include "decrypt/stack_walk.h"
 
 // What support staff look at first in a report, gathered once and then printed as text, JSON or
 // an HTML page. Text from the report is kept as UTF-8 and made printable by each page.
@@ -19,6 +20,9 @@ struct SummaryDump {
     std::string entry;
     std::uint64_t size = 0;
     MinidumpFacts facts;
+    // The exception's thread walked, or with every thread asked for, a hang's threads.
+    std::vector<StackWalk> stacks;
+    std::string walkProblem; // why the dump's stacks could not be walked at all
 };
 
 struct TriageSummary {
@@ -49,6 +53,7 @@ struct TriageSummary {
     std::vector<SummaryDump> dumps;
     std::size_t dumpsNotRead = 0; // past the first kMostDumpsRead
     std::vector<std::string> crashTrace; // its first lines
+    std::string signature; // crashSignature(): empty when no dump was read
     // GDI objects: the client's by type, and each dumped process's counts
     std::size_t gdiObjects = 0;
     std::vector<std::pair<std::string, std::size_t>> gdiTypes;
@@ -65,7 +70,9 @@ struct TriageSummary {
 // Every list a page shows is capped, with what was left over counted, so a page is a few
 // kilobytes whatever the report holds. What the readers keep is charged to the report's budget:
 // once it is exceeded the summary stops, and report.budget() says why.
-TriageSummary summariseReport(COpenedReport& report);
+// allThreads walks every thread of a dump without an exception (a hang), as well as the exception's
+// thread of a dump with one.
+TriageSummary summariseReport(COpenedReport& report, bool allThreads = false);
 inline constexpr std::size_t kMostDumpsRead = 32;
 inline constexpr std::size_t kMostListed = 32; // left-out files and the client's log names shown
 
@@ -88,6 +95,14 @@ std::vector<SummarySection> summarySections(const TriageSummary& summary);
 std::string summaryText(const TriageSummary& summary);
 std::string summaryJson(const TriageSummary& summary);
 std::string summaryHtml(const TriageSummary& summary);
+
+// The many-report forms: the JSON page on one line with the report's file and signature (null:
+// no crash), or the file and why it could not be read; and the HTML escaping every page shares.
+std::string summaryJsonLine(const std::string& file, const TriageSummary& summary);
+std::string problemJsonLine(const std::string& file, const std::string& problem);
+std::string htmlEscaped(const std::string& text);
+// A self-contained HTML page of that title (escaped here) around the body's HTML.
+std::string htmlDocument(const std::string& title, const std::string& body);
 
 // Shared by the pages: "12.3 MB", "0x0000000140001234", "C0000005".
 std::string sizeForPeople(std::uint64_t bytes);

@@ -3,13 +3,20 @@
 //   companion_fixture --crafted DIR  every crafted report of the budget tests, one folder each
 //                                    (NN-name), with the companion's arguments in "arguments"
 //                                    and what the run may write in "outputs", one per line
+//   companion_fixture --many DIR N   a folder of N reports (one in five encrypted for key.pem,
+//                                    written beside DIR), with a damaged and a foreign file; prints
+//                                    how many reports each crash has, most first
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <string>
 
 #include "crafted_reports.h"
+#include "fixture_batch.h"
+#include "fixture_encryption.h"
 #include "fixture_report.h"
 #include "scratch_folder.h"
 
@@ -45,6 +52,22 @@ int writeCrafted(const std::filesystem::path& root)
     return 0;
 }
 
+int writeMany(const std::filesystem::path& folder, const std::string& count)
+{
+    std::filesystem::create_directories(folder);
+    BatchFolder batch;
+    if (!writeBatchFolder(folder, std::stoul(count), batch)
+        || !writeBytes(folder.parent_path() / "key.pem", testKey().privateKeyPem)) {
+        return 1;
+    }
+    std::vector<std::size_t> counts = crashCounts(batch);
+    std::sort(counts.begin(), counts.end(), std::greater<>());
+    for (const std::size_t n : counts) {
+        std::printf("%zu\n", n);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,8 +75,11 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--crafted") {
         return writeCrafted(argv[2]);
     }
+    if (argc == 4 && std::string(argv[1]) == "--many") {
+        return writeMany(argv[2], argv[3]);
+    }
     if (argc != 2) {
-        std::fputs("usage: companion_fixture REPORT.zip | companion_fixture --crafted DIR\n", stderr);
+        std::fputs("usage: companion_fixture REPORT.zip | --crafted DIR | --many DIR N\n", stderr);
         return 2;
     }
     return writeZip(argv[1], demoLikeReport("Vossel-Win-12.6.0.1234-20261209_115959-Windows_10_Enterprise.zip")) ? 0 : 1;

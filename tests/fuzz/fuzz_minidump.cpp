@@ -1,4 +1,5 @@
-// The minidump reader over any bytes, with the summary's lines about what it found.
+// The minidump reader over any bytes, with the summary's lines about what it found, and every
+// thread's stack walked as a hang's would be.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "decrypt/byte_source.h"
 #include "decrypt/minidump_reader.h"
 #include "decrypt/report_budget.h"
+#include "decrypt/stack_walk.h"
 #include "decrypt/triage_summary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -20,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         minidumpKind(facts);
         for (const MinidumpModule& module : facts.modules) {
             moduleFileName(module.name);
+        }
+        for (const StackWalk& walk : walkStacks(source, facts, true, &budget)) {
+            for (const StackFrame& frame : walk.frames) {
+                frameName(frame);
+            }
         }
     }
     return 0;

@@ -66,7 +66,9 @@ int main(int argc, char** argv)
     }
     const bool written = writeSeeds(root / "zip", {{"report.zip", report}, {"older.zip", zipBytes(entries, root)},
                                                       {"zip64.zip", smallZip64()}})
-        && writeSeeds(root / "minidump", {{"crashed.dmp", buildMinidump(crashed)}, {"quiet.dmp", buildMinidump({})}})
+        && writeSeeds(root / "minidump", {{"crashed.dmp", buildMinidump(crashed)}, {"quiet.dmp", buildMinidump({})},
+                                             {"stack.dmp", buildStackDump(exampleStackDump(0x140000000, true))},
+                                             {"scanned.dmp", buildStackDump(exampleStackDump(0x140000000, false))}})
         && writeSeeds(root / "manifest", {{"manifest.json", manifestFor(entries, reportName)},
                                              {"empty.json", "{\"format\":1,\"entries\":[],\"leftOut\":[],\"stages\":[]}"}})
         && writeSeeds(root / "text", texts)

@@ -34,6 +34,13 @@ bool parseDoubleOptions(int argc, wchar_t** argv, DoubleOptions& options)
             options.exceptionRecordPath = value;
         } else if (name == L"--ready-file") {
             options.readyFile = value;
+        } else if (name == L"--crash-dump") {
+            options.crashDumpPath = value;
+        } else if (name == L"--crash-memory") {
+            if (value != L"full" && value != L"mini") {
+                return false;
+            }
+            options.crashFullMemory = value == L"full";
         } else if (name == L"--hold-file") {
             options.holdFile = value;
         } else {

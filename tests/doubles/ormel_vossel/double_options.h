@@ -13,6 +13,9 @@
 //   --hold-file PATH            keep PATH open, sharing it with no one, for as long as the double runs
 //                               (as the client holds a log it writes)
 //   --exception-record PATH     hold an exception record for a crash-time dump (exception_record.h)
+//   --crash-dump PATH           crash on purpose at once, writing a dump with the exception to PATH
+//                               (crash_path.h)
+//   --crash-memory full|mini    that dump with the whole memory (default) or a plain minidump
 struct DoubleOptions {
     enum class Answer { now, never, late };
     Answer answer = Answer::now;
@@ -24,6 +27,8 @@ struct DoubleOptions {
     bool layOutMaterial = false;
     std::wstring holdFile;
     std::wstring exceptionRecordPath;
+    std::wstring crashDumpPath;
+    bool crashFullMemory = true;
 };
 
 // False when an argument is not understood.

@@ -8,6 +8,7 @@
 #include "base/scoped_handle.h"
 #include "client_material.h"
 #include "client_window.h"
+#include "crash_path.h"
 #include "double_options.h"
 #include "exception_record.h"
 
@@ -21,6 +22,9 @@ int main()
         return 1;
     }
     LocalFree(argv);
+    if (!options.crashDumpPath.empty()) {
+        crashOnPurpose(options.crashDumpPath, options.crashFullMemory);
+    }
     if (options.layOutMaterial && !layOutClientMaterial()) {
         std::fputs("OrmelVossel (test double): cannot lay out the client's material\n", stderr);
         return 4;
