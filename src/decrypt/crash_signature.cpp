@@ -57,7 +57,7 @@ std::string crashSignature(const TriageSummary& summary)
     }
     const MinidumpException& exception = *chosen->facts.exception;
     const MinidumpModule* module = moduleAt(chosen->facts, exception.address);
-    std::string signature = hex32(exception.code) + " " + (module ? asciiLowered(moduleFileName(module->name)) : std::string("(no module)"));
+    std::string signature = hex32(exception.code) + " " + (module ? asciiLowered(frameModuleName(*module)) : std::string("(no module)"));
     if (chosen->stacks.empty() || chosen->stacks.front().frames.empty()) {
         return signature;
     }

@@ -1,7 +1,6 @@
 #include "decrypt/report_batch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -74,9 +73,9 @@ ReportOutcome readOne(std::size_t index, const std::filesystem::path& path,
     const std::optional<std::filesystem::path>& key, const RenderReport& render)
 {
     ReportOutcome outcome;
-    outcome.path = path;
-    outcome.file = utf8OfPath(path.filename());
     try {
+        outcome.path = path;
+        outcome.file = utf8OfPath(path.filename());
         COpenedReport report;
         if (!report.open(path, key, outcome.problem)) {
             return outcome;
@@ -174,13 +173,26 @@ void readReports(const std::vector<std::filesystem::path>& files, const std::opt
     const unsigned workers = reportWorkers(files.size());
     // The queue is the list itself: each worker takes the next index until none is left. What is
     // done waits in its slot until every report before it is taken, so that output keeps the
-    // files' order.
-    std::atomic<std::size_t> next{0};
+    // files' order; a worker runs at most a few reports ahead of the one printed next, so that a
+    // slow report never leaves every later report's page waiting in memory.
+    std::size_t next = 0;
+    std::size_t taken = 0;
+    std::size_t ahead = 2 * static_cast<std::size_t>(workers);
     std::vector<std::optional<ReportOutcome>> done(files.size());
     std::mutex lock;
     std::condition_variable finished;
+    std::condition_variable room;
     const auto work = [&] {
-        for (std::size_t index = next++; index < files.size(); index = next++) {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                room.wait(guard, [&] { return next >= files.size() || next < taken + ahead; });
+                if (next >= files.size()) {
+                    return;
+                }
+                index = next++;
+            }
             ReportOutcome outcome = readOne(index, files[index], key, render);
             const std::lock_guard<std::mutex> guard(lock);
             done[index] = std::move(outcome);
@@ -205,6 +217,7 @@ void readReports(const std::vector<std::filesystem::path>& files, const std::opt
         }
     }
     if (pool.threads.empty()) {
+        ahead = files.size(); // read here, before anything is printed
         work();
     }
     for (std::size_t index = 0; index < files.size(); ++index) {
@@ -212,7 +225,9 @@ void readReports(const std::vector<std::filesystem::path>& files, const std::opt
         finished.wait(guard, [&] { return done[index].has_value(); });
         ReportOutcome outcome = std::move(*done[index]);
         done[index].reset();
+        taken = index + 1;
         guard.unlock();
+        room.notify_all();
         take(std::move(outcome));
     }
 }

@@ -85,7 +85,9 @@ public:
         if (!readContext(context, registers, walk.end)) {
             return walk;
         }
-        walk.frames.push_back(frameAt(registers, false, false));
+        if (!keep(walk, frameAt(registers, false, false))) {
+            return walk;
+        }
         for (;;) {
             if (walk.frames.size() >= kMostFrames) {
                 walk.end = "stopped after " + std::to_string(kMostFrames) + " frames, the most walked";
@@ -110,12 +112,26 @@ public:
                 break;
             }
             registers = caller;
-            walk.frames.push_back(frameAt(registers, true, scanned));
+            if (!keep(walk, frameAt(registers, true, scanned))) {
+                break;
+            }
         }
         return walk;
     }
 
 private:
+    // Every frame is charged to the report's budget: a dump can send a thousand walks through one
+    // module of a long name.
+    bool keep(StackWalk& walk, StackFrame frame)
+    {
+        if (budget_ && !budget_->hold(sizeof(StackFrame) + frame.module.size() + frame.function.size(), "a dump's stack frames")) {
+            walk.end = budget_->exceededLine();
+            return false;
+        }
+        walk.frames.push_back(std::move(frame));
+        return true;
+    }
+
     bool x64() const { return x64_; }
     int wordBytes() const { return x64_ ? 8 : 4; }
 
@@ -168,7 +184,7 @@ private:
         if (!module) {
             return frame;
         }
-        frame.module = moduleFileName(module->name);
+        frame.module = frameModuleName(*module);
         const std::uint32_t rva = static_cast<std::uint32_t>(registers.ip - module->base);
         frame.offset = rva;
         CPeImage* image = imageOf(*module);
@@ -402,6 +418,19 @@ private:
 };
 
 } // namespace
+
+std::string frameModuleName(const MinidumpModule& module)
+{
+    std::string name = moduleFileName(module.name);
+    if (name.size() > kLongestModuleName) {
+        std::size_t cut = kLongestModuleName;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        name.resize(cut);
+    }
+    return name;
+}
 
 std::string frameName(const StackFrame& frame, bool withOffset)
 {

@@ -32,6 +32,11 @@ struct StackWalk {
 inline constexpr std::size_t kMostFrames = 64;
 inline constexpr std::size_t kMostThreadsWalked = 64;
 
+// A module as frames and signatures name it: its file name, cut after kLongestModuleName bytes
+// (at a character's start), since a dump may name a module with 64 KiB and every frame keeps it.
+inline constexpr std::size_t kLongestModuleName = 256;
+std::string frameModuleName(const MinidumpModule& module);
+
 // "module!Function+0x1A", "module+0x1A40", or the bare address outside every module; without the
 // offset when withOffset is false.
 std::string frameName(const StackFrame& frame, bool withOffset = true);

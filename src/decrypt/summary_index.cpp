@@ -55,6 +55,8 @@ std::string cell(const std::string& className, const std::string& text)
                         : "<td class=\"" + className + "\">" + htmlEscaped(text) + "</td>";
 }
 
+constexpr std::size_t kLongestPageStem = 100;
+
 } // namespace
 
 std::vector<std::string> reportPageNames(const std::vector<std::filesystem::path>& files)
@@ -68,6 +70,8 @@ std::vector<std::string> reportPageNames(const std::vector<std::filesystem::path
                 || c == '_' || c == '-';
             name += plain ? c : '_';
         }
+        // A name the file system takes with the writer's staging suffix added.
+        name.resize(std::min(name.size(), kLongestPageStem));
         std::string page = name + ".html";
         std::string folded = page;
         std::transform(folded.begin(), folded.end(), folded.begin(),

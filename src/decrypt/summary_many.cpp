@@ -71,7 +71,7 @@ int summaryManyCommand(const std::vector<std::string>& reports, const std::optio
             if (isSameFile(indexPath, input)) {
                 return failWith(err, "the index would replace " + utf8OfPath(input) + ", a report or the key; choose another name");
             }
-            if (isSameFile(pagesFolder, input.parent_path())) {
+            if (isSameFile(pagesFolder, input.has_parent_path() ? input.parent_path() : std::filesystem::path("."))) {
                 return failWith(err, "the reports' pages would go into " + utf8OfPath(pagesFolder)
                         + ", among the reports; choose another name for the index");
             }

@@ -16,6 +16,9 @@ constexpr std::size_t kCrashTraceLines = 12;
 constexpr std::size_t kLongestLogLine = 4096;
 // Distinct GDI object types kept; a census names a dozen, the rest counts as one.
 constexpr std::size_t kMostGdiTypes = 64;
+// What a dump's walk may unpack to disk: this much plus so many times the dump's compressed size.
+constexpr std::uint64_t kWalkCopyFloor = 256ull << 20;
+constexpr std::uint64_t kWalkCopyPerCompressedByte = 64;
 
 bool endsWith(const std::string& text, const std::string& end)
 {
@@ -85,12 +88,41 @@ void readUserFacts(CZipReader& archive, TriageSummary& summary)
     }
 }
 
+// The furthest byte of the dump a walk can read: the end of the registers and of the memory the
+// dump holds. The header, directory and module list lie before them in every writer's layout.
+std::uint64_t walkedBytes(const MinidumpFacts& facts)
+{
+    std::uint64_t furthest = 0;
+    const auto reach = [&](std::uint64_t end) { furthest = std::max(furthest, end); };
+    if (facts.exception) {
+        reach(std::uint64_t{facts.exception->context.rva} + facts.exception->context.size);
+    }
+    for (const MinidumpThread& thread : facts.threadList) {
+        reach(std::uint64_t{thread.context.rva} + thread.context.size);
+    }
+    for (const MinidumpMemoryRange& range : facts.memory) {
+        reach(range.offset + range.size);
+    }
+    return furthest;
+}
+
 // A walk reads the dump at any place, again and again, which an entry inflated from its start at
 // every step back cannot afford: the entry is inflated once more into a temporary file of the
-// companion's own (gone once closed) and walked there.
+// companion's own (gone once closed) and walked there. Only as far as the walk can read, and never
+// more than a multiple of the entry's compressed size that honest dumps stay well within (a full
+// dump shrinks about tenfold), so that a small report cannot fill the disk for its walk.
 void walkDump(CZipReader& archive, std::size_t index, CReportBudget& budget, bool allThreads, SummaryDump& dump)
 {
     if (!dump.facts.readable || (!dump.facts.exception && !allThreads)) {
+        return;
+    }
+    const ZipDirectoryEntry& entry = archive.entries()[index];
+    const std::uint64_t needed = std::min(walkedBytes(dump.facts), entry.size);
+    const std::uint64_t allowed = kWalkCopyFloor + kWalkCopyPerCompressedByte * entry.compressedSize;
+    if (needed > allowed) {
+        dump.walkProblem = "the stack was not walked: the walk would need " + sizeForPeople(needed)
+            + " of the dump, more than the " + sizeForPeople(allowed) + " a dump of "
+            + sizeForPeople(entry.compressedSize) + " in the report may unpack to";
         return;
     }
     const auto copy = CCreatedFile::createTemporary(temporaryFolder());
@@ -98,8 +130,13 @@ void walkDump(CZipReader& archive, std::size_t index, CReportBudget& budget, boo
         dump.walkProblem = "no temporary file can be made for the walk";
         return;
     }
-    const EntryRead read = archive.read(index, [&](const char* data, std::size_t count) { return copy->write(data, count); });
-    if (!read.ok) {
+    std::uint64_t copied = 0;
+    const EntryRead read = archive.read(index, [&](const char* data, std::size_t count) {
+        const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(count, needed - copied));
+        copied += kept;
+        return copy->write(data, kept) && copied < needed;
+    });
+    if (!read.ok && copied < needed) {
         dump.walkProblem = read.problem.empty() ? "the dump cannot be copied for the walk" : read.problem;
         return;
     }

@@ -221,6 +221,10 @@ std::vector<EdgeCase> edgeCases()
             putLittleEndian(spec.memory[0].bytes, at, kBase + 0x2120, 8);
         }
         cases.push_back({"a stack of return addresses", spec, "stopped after 64 frames"});
+        // Every frame in a module of the longest name a dump may give: what the frames keep of it
+        // is bounded, not 64 copies of it.
+        spec.modules[0].name = std::string(32000, 'A') + ".exe";
+        cases.push_back({"64 frames in a module of a 32,000-character name", spec, "stopped after 64 frames"});
     }
     {
         StackDumpSpec spec = exampleStackDump(kBase, true);
@@ -240,6 +244,9 @@ TEST(StackWalk, EveryEdgeEndsTheWalkWithItsReason)
         EXPECT_NE(walk.end.find(edge.end), std::string::npos) << edge.name << ": " << walk.end;
         EXPECT_LE(walk.frames.size(), kMostFrames) << edge.name;
         EXPECT_LT(walked.held, 2u << 20) << edge.name;
+        for (const StackFrame& frame : walk.frames) {
+            EXPECT_LE(frame.module.size(), kLongestModuleName) << edge.name;
+        }
     }
 }
 

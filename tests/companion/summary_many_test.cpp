@@ -294,6 +294,9 @@ TEST(ReportPageNames, ArePlainFileNamesOfTheirOwnInAnyLinkAndOnWindows)
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(pages[i], cases[i].page) << cases[i].file;
     }
+    // A name as long as a file system takes leaves the page room for the writer's staging suffix.
+    const std::vector<std::string> longName = reportPageNames({pathFromUtf8(std::string(240, 'r') + ".zip")});
+    EXPECT_EQ(longName, std::vector<std::string>{std::string(100, 'r') + ".html"});
 }
 
 } // namespace
