@@ -42,9 +42,7 @@ bool endsWithZip(const std::string& name)
     if (name.size() < 4) {
         return false;
     }
-    std::string end = name.substr(name.size() - 4);
-    std::transform(end.begin(), end.end(), end.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
-    return end == ".zip";
+    return asciiLowered(name.substr(name.size() - 4)) == ".zip";
 }
 
 } // namespace

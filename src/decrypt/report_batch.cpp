@@ -50,10 +50,7 @@ bool isZipArchive(const std::string& word)
 
 bool endsWithZip(const std::filesystem::path& path)
 {
-    std::string extension = utf8OfPath(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return extension == ".zip";
+    return asciiLowered(utf8OfPath(path.extension())) == ".zip";
 }
 
 // Every report the tool makes holds its diagnostic log, and since long its metadata and manifest;

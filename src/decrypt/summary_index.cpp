@@ -73,9 +73,7 @@ std::vector<std::string> reportPageNames(const std::vector<std::filesystem::path
         // A name the file system takes with the writer's staging suffix added.
         name.resize(std::min(name.size(), kLongestPageStem));
         std::string page = name + ".html";
-        std::string folded = page;
-        std::transform(folded.begin(), folded.end(), folded.begin(),
-            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        std::string folded = asciiLowered(page);
         for (int n = 1; !isPlainFileName(page) || !taken.insert(folded).second; ++n) {
             page = "report-" + std::to_string(i + 1) + (n > 1 ? "-" + std::to_string(n) : "") + ".html";
             folded = page;
