@@ -46,7 +46,10 @@ int wmain(int argc, wchar_t** argv)
         archive.addFileToArchive(file);
     }
     archive.finishArchive();
-    archive.saveArchive(argv[2]);
+    if (!archive.writeArchiveFile(argv[2])) {
+        std::fputs("the archive could not be written\n", stderr);
+        return 1;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     PROCESS_MEMORY_COUNTERS memory = {};
@@ -55,7 +58,7 @@ int wmain(int argc, wchar_t** argv)
     const double mb = 1024.0 * 1024.0;
     std::printf("files %zu\ninput_mb %.1f\narchive_mb %.1f\nseconds %.2f\nmb_per_s %.1f\npeak_working_set_mb %.1f\n"
                 "peak_commit_mb %.1f\nthreads %u\n",
-        files.size(), inputBytes / mb, theDataStream().length() / mb, seconds, inputBytes / mb / seconds,
+        files.size(), inputBytes / mb, archive.data().length() / mb, seconds, inputBytes / mb / seconds,
         memory.PeakWorkingSetSize / mb, memory.PeakPagefileUsage / mb, deflateThreads());
     return 0;
 }

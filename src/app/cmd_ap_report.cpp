@@ -181,12 +181,13 @@ bool CCmdApReport::generateReport()
 
     reportStage(RunStage::Collection);
     runStage(L"collection", [&] {
-        const int collected = collectReport();
-        noteCollection(collected);
+        const CollectionResult collected = collectReport();
+        noteCollection(collected, archive());
         noteLeftOut(contents());
-        if (collected != 0) {
+        if (collected != CollectionResult::Collected) {
             std::wostringstream message;
-            message << L"The report archive could not be begun (" << collected << L"); no report is made.";
+            message << L"The report archive could not be begun (" << static_cast<int>(collected)
+                    << L"); no report is made.";
             writeLogLine(message.str());
         }
     });

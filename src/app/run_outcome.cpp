@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kArchiveCannotBegin = 61001;
 constexpr std::uint32_t kEndRecordSignature = 0x06054b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t kZip64EndRecordSignature = 0x06064b50;
@@ -110,13 +109,13 @@ void noteNoReport(NoReportReason reason, const std::wstring& outputPath)
     }
 }
 
-void noteCollection(int result)
+void noteCollection(CollectionResult result, const CZipArchive& archive)
 {
-    if (result == kArchiveCannotBegin) {
+    if (result == CollectionResult::ArchiveCannotBegin) {
         noteNoReport(NoReportReason::ArchiveCannotBegin);
         return;
     }
-    const CDataStream& stream = theDataStream();
+    const CDataStream& stream = archive.data();
     const auto entries = countArchiveEntries(stream.buffer(), stream.length());
     Record& record = theRecord();
     std::lock_guard<std::mutex> lock(record.mutex);
@@ -148,7 +147,7 @@ void noteReportMove(const CApReport& report, const std::wstring& outputPath)
         const std::wstring saved = report.temporaryReportPath();
         if (encrypted && getEncryptionCertificate().empty()) {
             noteNoReport(NoReportReason::NoCertificate);
-        } else if (saved.empty() || GetFileAttributesW(saved.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        } else if (!report.reportSaved()) {
             noteNoReport(NoReportReason::NotSaved);
         } else {
             kept = saved;

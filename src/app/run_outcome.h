@@ -6,9 +6,8 @@
 #include <string>
 
 #include "app/console/closing_line.h"
+#include "report/ap_report.h"
 #include "report/report_contents.h"
-
-class CApReport;
 
 // The small record of how the run ended, kept while it runs and said in the closing line. The run
 // sequence notes into it at the few places where a run stops or the report moves on.
@@ -17,9 +16,9 @@ class CApReport;
 // outputPath, when given, is the path the report was meant for.
 void noteNoReport(NoReportReason reason, const std::wstring& outputPath = L"");
 
-// Notes the collection's result: 61001 means the archive could not be begun; otherwise the number
-// of entries of the finished archive in the data stream is kept for the closing line.
-void noteCollection(int result);
+// Notes the collection's result: when it could begin the archive, the number of entries of the
+// finished archive is kept for the closing line.
+void noteCollection(CollectionResult result, const CZipArchive& archive);
 
 // Notes how much the report was meant to hold and could not (material left out on purpose does not
 // count), and whether it lacks its manifest: the closing line tells both.

@@ -7,9 +7,7 @@
 #include "base/test_setting.h"
 
 namespace {
-// Built before the entry point runs, as a namespace-scope object, and gone at process exit.
-CDataStream g_dataStream;
-
+// A test hook's value, not the run's: the cap a test sets for every stream reserved after it.
 std::uint32_t g_reservationLimit = 0;
 
 // The largest capacity a 32-bit length can describe, on the allocation granularity.
@@ -34,11 +32,6 @@ std::size_t reservationLimit()
     return std::min(kLargestCapacity, free > 2 * kHeadroom ? free - kHeadroom : free / 2);
 }
 } // namespace
-
-CDataStream& theDataStream()
-{
-    return g_dataStream;
-}
 
 void CDataStream::limitReservation(std::uint32_t bytes)
 {

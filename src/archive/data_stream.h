@@ -4,8 +4,8 @@
 
 #include "archive/address_reservation.h"
 
-// The bytes of the archive being built, in memory. One instance lives for the whole process
-// (theDataStream()); the zip writer's memory file writes into its buffer.
+// The bytes of an archive being built, in memory. Each archive owns one; the zip writer's memory
+// file writes into its buffer.
 //
 // The buffer grows in place: the first reserve takes a large stretch of address space (as much
 // as the process can spare, up to what a 32-bit length can address) and every reserve commits
@@ -45,5 +45,3 @@ private:
     std::uint32_t length_ = 0;
     std::uint32_t capacity_ = 0;
 };
-
-CDataStream& theDataStream();

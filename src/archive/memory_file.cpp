@@ -1,28 +1,12 @@
 #include "archive/memory_file.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 #include "archive/data_stream.h"
 
 namespace {
-MemoryFile g_memoryFile = {};
-
 constexpr std::uint64_t kGrowthStep = 16 * 1024 * 1024;
 } // namespace
-
-MemoryFile& theMemoryFile()
-{
-    return g_memoryFile;
-}
-
-std::string memoryFileName(const void* buffer, std::uint32_t capacity)
-{
-    char name[256] = {};
-    std::snprintf(name, sizeof(name), "%" PRIxPTR "+%" PRIx32, reinterpret_cast<std::uintptr_t>(buffer), capacity);
-    return name;
-}
 
 std::uint32_t grownCapacity(std::uint64_t end)
 {
@@ -39,7 +23,10 @@ bool growMemoryFile(MemoryFile& file, std::uint64_t end)
     if (end <= file.capacity) {
         return true;
     }
-    CDataStream& data = theDataStream();
+    if (!file.stream) {
+        return false;
+    }
+    CDataStream& data = *file.stream;
     const std::uint32_t grown = grownCapacity(end);
     // A last step that does not fit in what is left still leaves room for the exact need.
     if (grown == 0 || !(data.reserve(grown) || data.reserve(static_cast<std::uint32_t>(end)))) {
@@ -51,7 +38,7 @@ bool growMemoryFile(MemoryFile& file, std::uint64_t end)
     return true;
 }
 
-void fillMemoryFileFuncs(zlib_filefunc_def* table)
+void fillMemoryFileFuncs(zlib_filefunc_def* table, MemoryFile& file)
 {
     table->zopen_file = memOpen;
     table->zread_file = memRead;
@@ -60,22 +47,25 @@ void fillMemoryFileFuncs(zlib_filefunc_def* table)
     table->zseek_file = memSeek;
     table->zclose_file = memClose;
     table->zerror_file = memTestError;
-    table->opaque = nullptr;
+    table->opaque = &file;
 }
 
-voidpf ZCALLBACK memOpen(voidpf, const char* name, int mode)
+voidpf ZCALLBACK memOpen(voidpf opaque, const char*, int mode)
 {
-    std::uintptr_t base = 0;
-    std::uint32_t capacity = 0;
-    if (!name || std::sscanf(name, "%" SCNxPTR "+%" SCNx32, &base, &capacity) != 2) {
+    auto* file = static_cast<MemoryFile*>(opaque);
+    if (!file) {
         return nullptr;
     }
-    MemoryFile& file = theMemoryFile();
-    file.base = reinterpret_cast<unsigned char*>(base);
-    file.capacity = capacity;
-    file.position = 0;
-    file.size = (mode & ZLIB_FILEFUNC_MODE_CREATE) ? 0 : capacity;
-    return &file;
+    if (file->stream) {
+        file->base = file->stream->buffer();
+        file->capacity = file->stream->capacity();
+    }
+    if (!file->base) {
+        return nullptr;
+    }
+    file->position = 0;
+    file->size = (mode & ZLIB_FILEFUNC_MODE_CREATE) ? 0 : file->capacity;
+    return file;
 }
 
 uLong ZCALLBACK memRead(voidpf, voidpf stream, void* buf, uLong n)
@@ -91,7 +81,6 @@ uLong ZCALLBACK memRead(voidpf, voidpf stream, void* buf, uLong n)
 uLong ZCALLBACK memWrite(voidpf, voidpf stream, const void* buf, uLong n)
 {
     auto* file = static_cast<MemoryFile*>(stream);
-    CDataStream& data = theDataStream();
     const std::uint64_t end = static_cast<std::uint64_t>(file->position) + n;
     // Nothing is ever written past the buffer: a write that does not fit writes nothing, and the
     // short count tells the zip writer that the entry failed.
@@ -103,7 +92,9 @@ uLong ZCALLBACK memWrite(voidpf, voidpf stream, const void* buf, uLong n)
     if (file->position > file->size) {
         file->size = file->position;
     }
-    data.setLength(file->size);
+    if (file->stream) {
+        file->stream->setLength(file->size);
+    }
     return n;
 }
 

@@ -83,14 +83,15 @@ bool CZipArchive::beginArchive()
     }
     finished_ = false;
     damaged_ = false;
-    CDataStream& data = theDataStream();
-    if (!data.reserve(kInitialArchiveCapacity)) {
+    if (!data_.reserve(kInitialArchiveCapacity)) {
         return false;
     }
-    const std::string name = memoryFileName(data.buffer(), data.capacity());
+    file_ = MemoryFile{};
+    file_.stream = &data_;
     zlib_filefunc_def table = {};
-    fillMemoryFileFuncs(&table);
-    archive_ = zipOpen2(name.c_str(), APPEND_STATUS_CREATE, nullptr, &table);
+    fillMemoryFileFuncs(&table, file_);
+    // The name is never looked at: the memory file arrives through the table's opaque slot.
+    archive_ = zipOpen2("archive in memory", APPEND_STATUS_CREATE, nullptr, &table);
     if (!archive_) {
         return false;
     }
@@ -146,7 +147,7 @@ ZipEntryResult CZipArchive::writeArchiveEntry(const std::string& name, const wch
     // header, before the zip writer hears of it. Only when all of it and what the archive still
     // needs behind it fit is the entry opened; the zip writer then moves the data the few bytes
     // down to its final place. An entry that does not fit leaves nothing behind.
-    MemoryFile& file = theMemoryFile();
+    MemoryFile& file = file_;
     const std::uint64_t dataStart = file.position + localHeaderRoom(name);
     std::uint64_t written = 0;
     const auto put = [&](const unsigned char* data, std::size_t size) {
@@ -336,8 +337,8 @@ void CZipArchive::finishArchive()
     if (closed != ZIP_OK) {
         noteZipFailure(L"the central directory", closed);
     }
-    MemoryFile& file = theMemoryFile();
-    CDataStream& data = theDataStream();
+    MemoryFile& file = file_;
+    CDataStream& data = data_;
     const long position = memTell(nullptr, &file);
     if (position > 0 && static_cast<std::uint32_t>(position) < data.capacity()) {
         data.setLength(static_cast<std::uint32_t>(position));
@@ -355,9 +356,15 @@ void CZipArchive::finishArchive()
     finished_ = !damaged_;
 }
 
-void CZipArchive::saveArchive(const std::wstring& path) const
+void CZipArchive::releaseData()
 {
-    writeArchiveFile(path);
+    if (archive_) {
+        zipClose(archive_, nullptr);
+        archive_ = nullptr;
+    }
+    finished_ = false;
+    file_ = MemoryFile{};
+    data_.release();
 }
 
 bool CZipArchive::writeArchiveFile(const std::wstring& path) const
@@ -369,7 +376,7 @@ bool CZipArchive::writeArchiveFile(const std::wstring& path) const
         writeLogLine(message.str());
         return false;
     }
-    const CDataStream& data = theDataStream();
+    const CDataStream& data = data_;
     DWORD error = ERROR_SUCCESS;
     if (data.buffer() && !writeWholeFile(file.get(), data.buffer(), data.length(), error)) {
         // A report cut short must not pass for one: nothing of it stays.

@@ -6,7 +6,9 @@
 
 #include <minizip/zip.h>
 
+#include "archive/data_stream.h"
 #include "archive/entry_digest.h"
+#include "archive/memory_file.h"
 #include "archive/parallel_deflate.h"
 
 // What became of one entry that was asked for.
@@ -29,9 +31,9 @@ struct ZipEntryResult {
     bool added() const { return outcome == ZipEntryOutcome::Added; }
 };
 
-// A zip archive built in memory, in the process's data stream, so that no partial archive ever
-// lies on disk. One archive is open at a time, from beginArchive to finishArchive; every entry is
-// complete when its add operation returns, and every entry is dated with the local time at which
+// A zip archive built in memory, in a data stream of its own, so that no partial archive ever
+// lies on disk. It is open from beginArchive to finishArchive (several archives may be open at
+// once, each with its own bytes); every entry is complete when its add operation returns, and every entry is dated with the local time at which
 // the archive began. Entries are deflated, or stored as they are when deflate does not make them
 // smaller, as zip does; names are the prefix (a folder ending in a backslash, or empty) followed
 // by the file-name part of the path or name, in UTF-8.
@@ -63,12 +65,19 @@ public:
     // Whether the last archive begun was also finished undamaged, so the data stream holds it all.
     bool isArchiveFinished() const { return finished_; }
 
-    // Writes the archive bytes to path.
-    void saveArchive(const std::wstring& path) const;
-    // The same, telling whether every byte reached the file (with no archive in the stream it is
-    // empty). A file that cannot be made or written is reported with one log line, and a file
-    // written in part is removed again.
-    bool writeArchiveFile(const std::wstring& path) const;
+    // The archive's bytes: all of them once it is finished.
+    const CDataStream& data() const { return data_; }
+    // Hands back the archive's address space the stream could still have grown into; the bytes stay.
+    void releaseUnusedAddressSpace() { data_.releaseUnusedAddressSpace(); }
+    // Frees the archive's bytes, so that another archive has the room (no archive is open then).
+    void releaseData();
+    // Where the zip writer's file ends now, for tests that measure what one entry took.
+    std::uint32_t writtenEndForTesting() const { return file_.size; }
+
+    // Writes the archive bytes to path, telling whether every byte reached the file (with no
+    // archive in the stream it is empty). A file that cannot be made or written is reported with
+    // one log line, and a file written in part is removed again.
+    [[nodiscard]] bool writeArchiveFile(const std::wstring& path) const;
 
     // prefix + the file-name part of path, as the entry's name.
     static std::string entryName(const wchar_t* path, const std::wstring& prefix);
@@ -89,6 +98,9 @@ private:
     // One line naming what failed and the zip writer's code; the archive counts as damaged.
     void noteZipFailure(const std::wstring& what, int result);
 
+    // The archive's bytes, and the zip writer's file over them (its opaque slot points here).
+    CDataStream data_;
+    MemoryFile file_;
     // Its workers stay from the first large entry to the end of the archive.
     CParallelDeflate deflater_;
     zipFile archive_ = nullptr;

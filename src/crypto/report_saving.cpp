@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 
-#include "archive/data_stream.h"
 #include "base/diagnostic_log.h"
 #include "base/temp_folder.h"
 #include "crypto/encryption_certificate.h"
@@ -22,7 +21,7 @@ namespace {
 constexpr size_t kReportPathRoom = MAX_PATH;
 } // namespace
 
-std::wstring saveReportArchive(const CZipArchive& archive, const std::wstring& archiveFileName)
+SavedReport saveReportArchive(CZipArchive& archive, const std::wstring& archiveFileName)
 {
     const std::wstring temp = getTempFolder(MAX_PATH);
     if (temp.size() + archiveFileName.size() >= kReportPathRoom) {
@@ -30,40 +29,42 @@ std::wstring saveReportArchive(const CZipArchive& archive, const std::wstring& a
         writeLogLine(L"Temporary report path too long: " + temp + archiveFileName);
         return {};
     }
-    const std::wstring path = temp + archiveFileName;
-    setReportFilePath(path);
+    SavedReport report;
+    report.path = temp + archiveFileName;
+    setReportFilePath(report.path);
 
     // An archive that was never begun, or whose collection stopped half-way, is no report; the
     // stage that failed has said why.
     if (!archive.isArchiveFinished()) {
-        return path;
+        return report;
     }
     if (!CApReportIni::isPrtEncryptionEnabled()) {
-        archive.saveArchive(path);
-        return path;
+        report.saved = archive.writeArchiveFile(report.path);
+        return report;
     }
     const std::string certificate = getEncryptionCertificate();
     if (certificate.empty()) {
         writeLogLine(L"Failed to retrieve the certificate for encryption");
-        return path;
+        return report;
     }
-    if (!encryptArchiveToFiles(certificate, path)) {
+    if (!encryptArchiveToFiles(archive, certificate, report.path)) {
         writeLogLine(L"Failed to encrypt data to file");
-        return path;
+        return report;
     }
-    if (!writeEncryptedArchive(path)) {
+    report.saved = writeEncryptedArchive(archive, report.path);
+    if (!report.saved) {
         writeLogLine(L"Failed to write encrypt files to zip file");
     }
-    return path;
+    return report;
 }
 
-bool encryptArchiveToFiles(const std::string& certificate, const std::wstring& path)
+bool encryptArchiveToFiles(CZipArchive& archive, const std::string& certificate, const std::wstring& path)
 {
-    CDataStream& stream = theDataStream();
     // The library takes the archive as one string: that copy is the only one besides the data
     // stream. The stream's spare address space goes back first, so a 32-bit process has room
     // for the copy, and the copy is gone before the encrypted report is built.
-    stream.releaseUnusedAddressSpace();
+    archive.releaseUnusedAddressSpace();
+    const CDataStream& stream = archive.data();
     std::string data;
     try {
         if (stream.buffer()) {
@@ -79,9 +80,10 @@ bool encryptArchiveToFiles(const std::string& certificate, const std::wstring& p
     return encrypted;
 }
 
-bool writeEncryptedArchive(const std::wstring& path)
+bool writeEncryptedArchive(CZipArchive& plain, const std::wstring& path)
 {
-    theDataStream().release();
+    // The plain archive's bytes are in the two files now: its room goes to the encrypted one.
+    plain.releaseData();
     CZipArchive archive;
     if (!archive.beginArchive()) {
         return false;
@@ -96,7 +98,7 @@ bool writeEncryptedArchive(const std::wstring& path)
     if (!archive.isArchiveFinished() || !archive.writeArchiveFile(path)) {
         return false;
     }
-    if (theDataStream().buffer()) {
+    if (archive.data().buffer()) {
         DeleteFileW(encryptedData.c_str());
         DeleteFileW(encryptedKey.c_str());
     }

@@ -7,18 +7,26 @@
 // Saving a finished report archive and moving it to the output path. They take the archive and
 // paths: what a report holds, and how it was collected, is not their business.
 
+// Where saving put the report: path is the temporary report path (empty when the temporary folder
+// and the name do not fit in the classic path length); saved tells whether the whole report is
+// there. Every failure has written its log line.
+struct SavedReport {
+    std::wstring path;
+    bool saved = false;
+};
+
 // Writes the finished archive to the temporary folder under archiveFileName, encrypted when the
-// settings ask for it, and records that path as the report file path. Returns the path, or empty
-// when the temporary folder and the name do not fit in the classic path length. An archive that
-// was never finished is no report and is not written.
-std::wstring saveReportArchive(const CZipArchive& archive, const std::wstring& archiveFileName);
+// settings ask for it, and records that path as the report file path. An archive that was never
+// finished is no report and is not written.
+[[nodiscard]] SavedReport saveReportArchive(CZipArchive& archive, const std::wstring& archiveFileName);
 
-// Encrypts the archive in the data stream into the ".enc" and ".esk" files beside path.
-bool encryptArchiveToFiles(const std::string& certificate, const std::wstring& path);
+// Encrypts the finished archive into the ".enc" and ".esk" files beside path. Logs nothing.
+[[nodiscard]] bool encryptArchiveToFiles(CZipArchive& archive, const std::string& certificate, const std::wstring& path);
 
-// Replaces the plain archive by one of the two encrypted files beside path, written to path.
-bool writeEncryptedArchive(const std::wstring& path);
+// Replaces the plain archive by one of the two encrypted files beside path, written to path; the
+// plain archive's bytes are freed first. Logs only what the archive's own writing logs.
+[[nodiscard]] bool writeEncryptedArchive(CZipArchive& plain, const std::wstring& path);
 
 // Moves the saved report at from to the output path to; false, with one log line, when it did
 // not arrive there.
-bool moveReportFile(const std::wstring& from, const std::wstring& to);
+[[nodiscard]] bool moveReportFile(const std::wstring& from, const std::wstring& to);

@@ -16,7 +16,9 @@ CApReport::~CApReport() = default;
 
 void CApReport::saveReport()
 {
-    tempReportPath_ = saveReportArchive(archive_, getArchiveFileName());
+    const SavedReport saved = saveReportArchive(archive_, getArchiveFileName());
+    tempReportPath_ = saved.path;
+    reportSaved_ = saved.saved;
 }
 
 void CApReport::moveReportToOutput(const std::wstring& outputPath)

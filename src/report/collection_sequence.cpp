@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kArchiveCannotBegin = 61001;
-
 // One of the run's own working files, unless the run could not write it whole: a file cut short
 // stays out of the report, never shipped as if it held what it should.
 void addWorkingFile(IReportSink& sink, const std::wstring& path, const std::wstring& prefix = L"")
@@ -43,11 +41,11 @@ std::wstring fileNameOf(const std::wstring& path)
 
 } // namespace
 
-int CApReport::collectReport()
+CollectionResult CApReport::collectReport()
 {
     const auto started = std::chrono::steady_clock::now();
     if (!archive_.beginArchive()) {
-        return kArchiveCannotBegin;
+        return CollectionResult::ArchiveCannotBegin;
     }
     CArchiveSink sink(archive_, contents_, fixedEntryNames(), manifestFrameRoom(manifestFacts()));
     collectInto(sink);
@@ -57,7 +55,7 @@ int CApReport::collectReport()
         {L"collection", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()});
     sink.addManifest(manifestJson(contents_, facts, true));
     archive_.finishArchive();
-    return 0;
+    return CollectionResult::Collected;
 }
 
 ManifestFacts CApReport::manifestFacts()

@@ -12,21 +12,28 @@ namespace {
 
 constexpr std::uint32_t MiB = 1024 * 1024;
 
-// A memory file over a buffer of the test's, opened as the zip writer opens it.
+// A memory file over a buffer of the test's, opened as the zip writer opens it: through the
+// file functions' opaque slot.
 class MemoryFileOver : public ::testing::Test {
 protected:
     MemoryFile* open(std::uint32_t capacity, int mode = ZLIB_FILEFUNC_MODE_CREATE | ZLIB_FILEFUNC_MODE_WRITE)
     {
         buffer_.assign(capacity, 0xAA);
-        return static_cast<MemoryFile*>(memOpen(nullptr, memoryFileName(buffer_.data(), capacity).c_str(), mode));
+        file_ = MemoryFile{};
+        file_.base = buffer_.data();
+        file_.capacity = capacity;
+        zlib_filefunc_def table = {};
+        fillMemoryFileFuncs(&table, file_);
+        return static_cast<MemoryFile*>(table.zopen_file(table.opaque, "any name", mode));
     }
     std::vector<unsigned char> buffer_;
+    MemoryFile file_;
 };
 
-TEST_F(MemoryFileOver, OpenReadsTheNameBackAndStartsEmptyWhenCreating)
+TEST_F(MemoryFileOver, OpenTakesTheFileFromTheOpaqueSlotAndStartsEmptyWhenCreating)
 {
     MemoryFile* file = open(64);
-    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file, &file_);
     EXPECT_EQ(file->base, buffer_.data());
     EXPECT_EQ(file->capacity, 64u);
     EXPECT_EQ(file->size, 0u);
@@ -36,20 +43,10 @@ TEST_F(MemoryFileOver, OpenReadsTheNameBackAndStartsEmptyWhenCreating)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->size, 64u);
 
-    EXPECT_EQ(memOpen(nullptr, "not a name", ZLIB_FILEFUNC_MODE_CREATE), nullptr);
-    EXPECT_EQ(memOpen(nullptr, "1234", ZLIB_FILEFUNC_MODE_CREATE), nullptr);
-    EXPECT_EQ(memOpen(nullptr, nullptr, ZLIB_FILEFUNC_MODE_CREATE), nullptr);
-}
-
-TEST(MemoryFileName, CarriesTheWholeAddress)
-{
-    const auto* high = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sizeof(void*) == 8 ? 0x7ff612345670ull : 0x81234560u));
-    const std::string name = memoryFileName(high, 0x1000000);
-    EXPECT_EQ(name, sizeof(void*) == 8 ? "7ff612345670+1000000" : "81234560+1000000");
-    auto* file = static_cast<MemoryFile*>(memOpen(nullptr, name.c_str(), ZLIB_FILEFUNC_MODE_CREATE));
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->base, high);
-    EXPECT_EQ(file->capacity, 0x1000000u);
+    // No file, or a file over no buffer, does not open.
+    EXPECT_EQ(memOpen(nullptr, "any name", ZLIB_FILEFUNC_MODE_CREATE), nullptr);
+    MemoryFile empty;
+    EXPECT_EQ(memOpen(&empty, "any name", ZLIB_FILEFUNC_MODE_CREATE), nullptr);
 }
 
 struct SeekCase {
@@ -124,28 +121,22 @@ TEST(MemoryFileGrowth, CommitsInStepsOf16MiB)
     }
 }
 
-// Every test that caps the data stream takes the cap off again, with a fresh stream.
+// Every test that caps a data stream takes the cap off again; each reserves a stream of its own.
 class CappedDataStream : public ::testing::Test {
 protected:
-    void cap(std::uint32_t bytes)
-    {
-        theDataStream().release();
-        CDataStream::limitReservation(bytes);
-    }
-    void TearDown() override
-    {
-        CDataStream::limitReservation(0);
-        theDataStream().release();
-    }
+    void cap(std::uint32_t bytes) { CDataStream::limitReservation(bytes); }
+    void TearDown() override { CDataStream::limitReservation(0); }
+    CDataStream data_;
 };
 
 TEST_F(CappedDataStream, WriteThatCannotFitWritesNothing)
 {
     cap(64 * MiB);
-    CDataStream& data = theDataStream();
+    CDataStream& data = data_;
     ASSERT_TRUE(data.reserve(16 * MiB));
-    auto* file = static_cast<MemoryFile*>(
-        memOpen(nullptr, memoryFileName(data.buffer(), data.capacity()).c_str(), ZLIB_FILEFUNC_MODE_CREATE));
+    MemoryFile memory;
+    memory.stream = &data;
+    auto* file = static_cast<MemoryFile*>(memOpen(&memory, "any name", ZLIB_FILEFUNC_MODE_CREATE));
     ASSERT_NE(file, nullptr);
     std::vector<unsigned char> big(80 * MiB, 'b');
     EXPECT_EQ(memWrite(nullptr, file, big.data(), static_cast<uLong>(big.size())), 0u);
@@ -162,7 +153,7 @@ TEST_F(CappedDataStream, WriteThatCannotFitWritesNothing)
 TEST_F(CappedDataStream, GrowsInPlaceThroughSeveralStepsUpToItsReservation)
 {
     cap(200 * MiB);
-    CDataStream& data = theDataStream();
+    CDataStream& data = data_;
     ASSERT_TRUE(data.reserve(16 * MiB));
     unsigned char* const buffer = data.buffer();
     EXPECT_EQ(data.reservedCapacity(), 200 * MiB);
@@ -187,7 +178,7 @@ TEST_F(CappedDataStream, GrowsInPlaceThroughSeveralStepsUpToItsReservation)
 TEST_F(CappedDataStream, GivingBackTheUnusedAddressSpaceKeepsTheData)
 {
     cap(512 * MiB);
-    CDataStream& data = theDataStream();
+    CDataStream& data = data_;
     ASSERT_TRUE(data.reserve(70 * MiB));
     std::memset(data.buffer(), 'k', 70 * MiB);
     data.releaseUnusedAddressSpace();
@@ -203,8 +194,7 @@ TEST_F(CappedDataStream, GivingBackTheUnusedAddressSpaceKeepsTheData)
 TEST(DataStream, UncappedItTakesTheRoomOfItsBuildAndLeavesTheProcessRoomOfItsOwn)
 {
     // As in the tool: no cap, the stream that reserves first takes the largest free range.
-    theDataStream().release();
-    CDataStream& data = theDataStream();
+    CDataStream data;
     ASSERT_TRUE(data.reserve(16 * MiB));
     EXPECT_GE(data.reservedCapacity(), kArchiveRoomAtLeast);
     EXPECT_LE(data.reservedCapacity(), kArchiveRoomAtMost);

@@ -56,7 +56,7 @@ TEST(Zip64EndRecords, AnArchiveOfMoreEntriesThanTheEndRecordCountsReadsBackWhole
     ASSERT_TRUE(archive.beginArchive());
     addEmptyEntries(archive.zipHandleForTesting(), 65536);
     archive.finishArchive();
-    archive.saveArchive(path);
+    ASSERT_TRUE(archive.writeArchiveFile(path));
     const std::string fixed = readFileBytes(path).value_or("");
     ASSERT_GT(fixed.size(), 98u);
 

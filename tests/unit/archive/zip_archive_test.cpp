@@ -40,10 +40,10 @@ protected:
     {
         archive_.finishArchive();
         const std::wstring path = temp_.path() + L"report.zip";
-        archive_.saveArchive(path);
+        EXPECT_TRUE(archive_.writeArchiveFile(path));
         // minizip's reader cannot open an archive whose end record stands at offset 0, so an
         // archive without entries is checked byte for byte.
-        if (theDataStream().length() == 22) {
+        if (archive_.data().length() == 22) {
             EXPECT_EQ(readFileBytes(path), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
             return {};
         }
@@ -199,7 +199,7 @@ TEST_F(ArchiveWriter, MissingFilesAndEmptyNamesMakeNoEntry)
 TEST_F(ArchiveWriter, ArchiveWithoutEntriesIsTheEndRecordAlone)
 {
     EXPECT_TRUE(finishAndRead().empty());
-    EXPECT_EQ(theDataStream().length(), 22u);
+    EXPECT_EQ(archive_.data().length(), 22u);
 }
 
 TEST_F(ArchiveWriter, ArchivePassing16MiBInsideAnEntryStaysWholeAndValid)
@@ -213,26 +213,55 @@ TEST_F(ArchiveWriter, ArchivePassing16MiBInsideAnEntryStaysWholeAndValid)
     const std::wstring before = file(L"before.txt", "first entry");
     const std::wstring dump = file(L"fulldump.dmp", big);
     const std::wstring after = file(L"after.txt", "last entry");
-    const unsigned char* buffer = theDataStream().buffer();
+    const unsigned char* buffer = archive_.data().buffer();
     archive_.addFileToArchive(before);
     archive_.addFileToArchive(dump);
     archive_.addFileToArchive(after);
     const auto entries = finishAndRead();
 
     // The buffer grew in place.
-    EXPECT_EQ(theDataStream().buffer(), buffer);
-    EXPECT_GT(theDataStream().length(), 20u * 1024 * 1024);
+    EXPECT_EQ(archive_.data().buffer(), buffer);
+    EXPECT_GT(archive_.data().length(), 20u * 1024 * 1024);
     ASSERT_EQ(entryNames(entries), (std::vector<std::string>{"before.txt", "fulldump.dmp", "after.txt"}));
     EXPECT_EQ(entries[0].bytes, "first entry");
     EXPECT_TRUE(entries[1].bytes == big);
     EXPECT_EQ(entries[2].bytes, "last entry");
 }
 
+// Each archive owns its bytes: two open at once, their entries added in turns, read back as two
+// archives, each with only its own entries; freeing one leaves the other whole.
+TEST_F(ArchiveWriter, TwoArchivesOpenAtOnceKeepTheirOwnEntries)
+{
+    CZipArchive second;
+    ASSERT_TRUE(second.beginArchive());
+    const std::string big(3 * 1024 * 1024, 'b');
+    archive_.addMemoryToArchive("first one", 9, L"one.txt", L"");
+    second.addMemoryToArchive("second one", 10, L"one.txt", L"");
+    second.addMemoryToArchive(big.data(), static_cast<std::uint32_t>(big.size()), L"big.bin", L"");
+    archive_.addMemoryToArchive("first two", 9, L"two.txt", L"");
+    EXPECT_NE(second.data().buffer(), archive_.data().buffer());
+    second.finishArchive();
+    const std::wstring secondPath = temp_.path() + L"second.zip";
+    ASSERT_TRUE(second.writeArchiveFile(secondPath));
+    second.releaseData();
+    EXPECT_EQ(second.data().buffer(), nullptr);
+
+    const auto firstEntries = finishAndRead();
+    ASSERT_EQ(entryNames(firstEntries), (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(firstEntries[0].bytes, "first one");
+    EXPECT_EQ(firstEntries[1].bytes, "first two");
+    const auto secondEntries = readZipArchive(secondPath);
+    ASSERT_TRUE(secondEntries.has_value());
+    ASSERT_EQ(entryNames(*secondEntries), (std::vector<std::string>{"one.txt", "big.bin"}));
+    EXPECT_EQ((*secondEntries)[0].bytes, "second one");
+    EXPECT_TRUE((*secondEntries)[1].bytes == big);
+}
+
 TEST_F(ArchiveWriter, SavingToAFolderThatDoesNotExistWritesNothing)
 {
     archive_.finishArchive();
     const std::wstring path = temp_.path() + L"missing\\report.zip";
-    archive_.saveArchive(path);
+    EXPECT_FALSE(archive_.writeArchiveFile(path));
     EXPECT_FALSE(fileExists(path));
 }
 
@@ -343,11 +372,10 @@ TEST_F(ArchiveWriterThreads, CompressesAsWellAsOneStreamAtTheDefaultLevel)
     std::vector<std::uint32_t> sizes;
     for (unsigned threads : {1u, 2u}) {
         setDeflateThreads(threads);
-        // The memory file's end, not the data stream's length, which an earlier archive may have left longer.
-        const std::uint32_t before = theMemoryFile().size;
+        const std::uint32_t before = archive_.writtenEndForTesting();
         archive_.addMemoryToArchive(log.data(), static_cast<std::uint32_t>(log.size()),
             L"log" + std::to_wstring(threads) + L".txt", L"");
-        sizes.push_back(theMemoryFile().size - before);
+        sizes.push_back(archive_.writtenEndForTesting() - before);
     }
     EXPECT_LE(sizes[1], sizes[0] + sizes[0] / 200) << sizes[0] << " " << sizes[1];
     // And within half a percent of zlib's one stream at the default level (the entry's size also
@@ -412,16 +440,8 @@ TEST_F(ArchiveWriter, AFileWhoseReadFailsPartWayLeavesNoEntry)
 // A stream capped far below what one entry needs: that entry is left out, the rest stays whole.
 class ArchiveWriterOutOfRoom : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        theDataStream().release();
-        CDataStream::limitReservation(24 * 1024 * 1024);
-    }
-    void TearDown() override
-    {
-        CDataStream::limitReservation(0);
-        theDataStream().release();
-    }
+    void SetUp() override { CDataStream::limitReservation(24 * 1024 * 1024); }
+    void TearDown() override { CDataStream::limitReservation(0); }
     ScopedTempFolder temp_;
 };
 
@@ -448,7 +468,7 @@ TEST_F(ArchiveWriterOutOfRoom, AnEntryThatDoesNotFitIsLeftOutWithOneLogLine)
     archive.addFileToArchive(last);
     archive.finishArchive();
     const std::wstring path = temp_.path() + L"report.zip";
-    archive.saveArchive(path);
+    ASSERT_TRUE(archive.writeArchiveFile(path));
 
     const auto entries = readZipArchive(path);
     ASSERT_TRUE(entries.has_value());

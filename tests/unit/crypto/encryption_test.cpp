@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/data_stream.h"
 #include "archive/zip_archive.h"
 #include "crypto/encryption_certificate.h"
 #include "crypto/report_saving.h"
@@ -46,7 +45,7 @@ std::string zipOf(const std::vector<std::pair<std::wstring, std::string>>& entri
         archive.addMemoryToArchive(bytes.data(), static_cast<std::uint32_t>(bytes.size()), name, L"");
     }
     archive.finishArchive();
-    return std::string(reinterpret_cast<const char*>(theDataStream().buffer()), theDataStream().length());
+    return std::string(reinterpret_cast<const char*>(archive.data().buffer()), archive.data().length());
 }
 
 class Encryption : public ::testing::Test {
@@ -145,9 +144,9 @@ TEST_F(Encryption, SavedReportDecryptsToThePlainArchiveByteForByte)
     archive.addMemoryToArchive(dump.data(), static_cast<std::uint32_t>(dump.size()), L"fulldump.dmp", L"");
     archive.addMemoryToArchive("ini", 3, L"VosselPRT.ini", L"");
     archive.finishArchive();
-    const std::string plain(reinterpret_cast<const char*>(theDataStream().buffer()), theDataStream().length());
+    const std::string plain(reinterpret_cast<const char*>(archive.data().buffer()), archive.data().length());
 
-    saveReportArchive(archive, L"Vossel-Win-0-20240131_235959-Windows.zip");
+    EXPECT_TRUE(saveReportArchive(archive, L"Vossel-Win-0-20240131_235959-Windows.zip").saved);
     setEncryptionCertificate("");
     const std::wstring saved = getReportFilePath();
     ASSERT_FALSE(saved.empty());

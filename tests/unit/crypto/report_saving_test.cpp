@@ -90,7 +90,7 @@ TEST_F(ReportSaving, ADiskThatFillsUpLeavesNoReportAndKeepsTheEarlierOne)
         std::wstring temporary;
         {
             ScopedWriteLimit limit(c.bytesLeft);
-            temporary = saveReportArchive(archive, kArchiveFileName);
+            temporary = saveReportArchive(archive, kArchiveFileName).path;
         }
         const bool reachedOutput = moveReportFile(temporary, output);
         setEncryptionCertificate("");
@@ -133,7 +133,7 @@ TEST_F(ReportSaving, AnArchiveThatWasNeverFinishedIsNotSaved)
     archive.beginArchive();
     archive.addMemoryToArchive("half", 4, L"half.txt", L"");
     // The collection stopped here: the archive has no end.
-    const bool reachedOutput = moveReportFile(saveReportArchive(archive, kArchiveFileName), output);
+    const bool reachedOutput = moveReportFile(saveReportArchive(archive, kArchiveFileName).path, output);
 
     EXPECT_FALSE(fileExists(getReportFilePath()));
     EXPECT_EQ(readFileBytes(output), "earlier report");

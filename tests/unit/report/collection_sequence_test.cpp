@@ -144,9 +144,9 @@ TEST_F(CollectionSequence, TheReportArchiveHoldsWhatItSaysAndListsTheFileItCould
     ASSERT_TRUE(locked);
 
     CApReport report;
-    ASSERT_EQ(report.collectReport(), 0);
+    ASSERT_EQ(report.collectReport(), CollectionResult::Collected);
     const std::wstring path = temp_.path() + L"report.zip";
-    report.archive().saveArchive(path);
+    ASSERT_TRUE(report.archive().writeArchiveFile(path));
     const auto archive = readZipArchive(path);
     ASSERT_TRUE(archive.has_value());
 
