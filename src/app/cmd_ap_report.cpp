@@ -50,7 +50,7 @@ bool CCmdApReport::parseCommandLine()
         return false;
     }
     options_ = parser.getOptions();
-    setRunOptions(options_);
+    report_.setRunOptions(options_);
     return applyOptions();
 }
 
@@ -105,11 +105,11 @@ void CCmdApReport::previewReport(bool json)
     for (const auto& dump : planDumpFiles(getOptionFlag(L"/fulldump"))) {
         planned.insert(dump);
     }
-    CPreviewSink sink(planned, fixedEntryNames());
-    collectInto(sink);
+    CPreviewSink sink(planned, report_.fixedEntryNames());
+    report_.collectInto(sink);
     sink.addGenerated(kManifestEntryName);
     if (json) {
-        writeConsoleUtf8(STD_OUTPUT_HANDLE, manifestJson(sink.contents(), manifestFacts(), false));
+        writeConsoleUtf8(STD_OUTPUT_HANDLE, manifestJson(sink.contents(), report_.manifestFacts(), false));
         return;
     }
     writeConsoleText(STD_OUTPUT_HANDLE, previewListing(sink.contents(), outputPath));
@@ -141,21 +141,21 @@ NoReportReason CCmdApReport::checkBeforeCollection(const std::wstring& outputPat
     // The report is saved in the temporary folder under its own name before it moves: a name that
     // does not fit there is known now, not after the whole collection.
     const std::wstring temp = getTempFolder(MAX_PATH);
-    if (!hasRoomForReport(temp, getArchiveFileName(), CApReportIni::isPrtEncryptionEnabled())) {
-        writeLogLine(L"Temporary report path too long: " + temp + getArchiveFileName());
+    if (!hasRoomForReport(temp, report_.getArchiveFileName(), CApReportIni::isPrtEncryptionEnabled())) {
+        writeLogLine(L"Temporary report path too long: " + temp + report_.getArchiveFileName());
         return NoReportReason::NoRoomForReportName;
     }
     return NoReportReason::None;
 }
 
-bool CCmdApReport::generateReport()
+void CCmdApReport::generateReport()
 {
     const std::wstring outputPath = getOptionValue(L"/file", defaultOutputPath());
     outputPath_ = outputPath;
     const NoReportReason refused = checkBeforeCollection(outputPath);
     if (refused != NoReportReason::None) {
         noteNoReport(refused, outputPath);
-        return false;
+        return;
     }
     // What a killed run left beside the dumps and the output goes before this run writes its own.
     std::vector<std::wstring> staged = {outputPath};
@@ -175,15 +175,15 @@ bool CCmdApReport::generateReport()
         const std::wstring comment = getOptionValue(L"/summary", L"no summary") + L"\r\n"
             + getOptionValue(L"/comments", L"no comments") + L"\r\n"
             + getOptionValue(L"/contact", L"") + L"\r\n";
-        writeUserComment(comment);
-        setProblemArea(getOptionValue(L"/ProblemArea", L"other"));
+        report_.writeUserComment(comment);
+        report_.setProblemArea(getOptionValue(L"/ProblemArea", L"other"));
     });
 
     reportStage(RunStage::Collection);
     runStage(L"collection", [&] {
-        const CollectionResult collected = collectReport();
-        noteCollection(collected, archive());
-        noteLeftOut(contents());
+        const CollectionResult collected = report_.collectReport();
+        noteCollection(collected, report_.archive());
+        noteLeftOut(report_.contents());
         if (collected != CollectionResult::Collected) {
             std::wostringstream message;
             message << L"The report archive could not be begun (" << static_cast<int>(collected)
@@ -192,8 +192,7 @@ bool CCmdApReport::generateReport()
         }
     });
     reportStage(RunStage::Saving);
-    runStage(L"saving", [&] { saveReport(); });
-    runStage(L"move to output", [&] { moveReportToOutput(outputPath); });
-    noteReportMove(*this, outputPath);
-    return false;
+    runStage(L"saving", [&] { report_.saveReport(); });
+    runStage(L"move to output", [&] { report_.moveReportToOutput(outputPath); });
+    noteReportMove(report_, outputPath);
 }

@@ -7,11 +7,17 @@
 #include "report/ap_report.h"
 
 // The report as the command line asks for it: the option map, and the generation of the report in
-// its fixed order of stages.
-class CCmdApReport : public CApReport {
+// its fixed order of stages, run on the collection it holds.
+class CCmdApReport {
 public:
     CCmdApReport() = default;
-    ~CCmdApReport() override = default;
+
+    CCmdApReport(const CCmdApReport&) = delete;
+    CCmdApReport& operator=(const CCmdApReport&) = delete;
+
+    // The report's collection: its exports, contents, archive and where saving put it.
+    CApReport& collection() { return report_; }
+    const CApReport& collection() const { return report_; }
 
     // True when the options were read and applied; false means no report is made.
     bool parseCommandLine();
@@ -24,8 +30,9 @@ public:
     // "0" clears the flag and any other number sets it (text that is no number reads as 0).
     bool getOptionFlag(const std::wstring& name) const;
 
-    // Runs the report stages in order. Reports false on every path; the caller does not look.
-    bool generateReport();
+    // Runs the report stages in order. How the run ended is in the run's outcome record (the
+    // closing line's reason), not in a result.
+    void generateReport();
 
     // Prints what generateReport would put into the report, as text or as JSON, and does nothing
     // else: the working files and dumps the run would make are listed, not made.
@@ -39,6 +46,7 @@ private:
     // log line); NoReportReason::None when one can. Writes and deletes nothing.
     NoReportReason checkBeforeCollection(const std::wstring& outputPath);
 
+    CApReport report_;
     // Names keep their leading "/" and compare exactly, case included.
     std::map<std::wstring, std::wstring> options_;
     std::wstring outputPath_;

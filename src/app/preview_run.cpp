@@ -39,6 +39,8 @@ void runPreview(PreviewKind kind)
     CApReportIni settings;
     runStage(L"settings", [&] { settings.readReportSettings({}, false); });
     CCmdApReport report;
+    // The exports are listed with their sizes, as the report would hold them.
+    runStage(L"service exports", [&] { report.collection().takeServiceExports(); });
     bool parsed = false;
     runStage(L"command line", [&] { parsed = report.parseCommandLine(); });
     if (!parsed) {

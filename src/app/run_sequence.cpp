@@ -51,6 +51,7 @@ int runReportTool()
     }
 
     CCmdApReport report;
+    runStage(L"service exports", [&] { report.collection().takeServiceExports(); });
     bool parsed = false;
     runStage(L"command line", [&] { parsed = report.parseCommandLine(); });
     if (parsed) {
@@ -62,8 +63,8 @@ int runReportTool()
 
     reportStage(RunStage::CleanUp);
     runStage(L"clean-up", [&] {
-        cleanUpAfterReport(report.temporaryReportPath(), report.reportReachedOutput(), report.outputPath(),
-            report.contents());
+        cleanUpAfterReport(report.collection().temporaryReportPath(), report.collection().reportReachedOutput(),
+            report.outputPath(), report.collection().contents());
     });
     return 0;
 }

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cwchar>
 #include <mutex>
+#include <utility>
 
+#include "base/no_destructor.h"
+#include "base/run_file_names.h"
 #include "base/scoped_stdio_file.h"
 #include "base/temp_folder.h"
-#include "base/run_file_names.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ namespace {
 // a thread may still write a line while the process runs its exit.
 std::mutex& logFileMutex()
 {
-    static auto* mutex = new std::mutex;
+    static NoDestructor<std::mutex> mutex;
     return *mutex;
 }
 
@@ -26,6 +28,13 @@ char narrowLogChar(wchar_t c)
 }
 
 std::atomic<bool> g_logDisabled{false};
+
+// The sink a test has set, if any; read under the log's lock, so a line goes wholly to one place.
+LogSink& logSink()
+{
+    static NoDestructor<LogSink> sink;
+    return *sink;
+}
 
 // A line end inside a message would start a line of the caller's making, timestamp and all: any
 // caller (the command line, an option value) could plant a line that looks like the tool's own.
@@ -72,10 +81,10 @@ const std::wstring& getLogFilePath()
     // destroyed, for the same reason as the lock.
     // Without a temporary folder there is no log: a bare "PRT.txt" would be appended to whatever
     // file of that name the current folder holds.
-    static const auto* path = [] {
+    static NoDestructor<const std::wstring> path([] {
         const std::wstring folder = getTempFolder(MAX_PATH);
-        return new std::wstring(folder.empty() ? std::wstring() : folder + kLogFileName);
-    }();
+        return folder.empty() ? std::wstring() : folder + kLogFileName;
+    }());
     return *path;
 }
 
@@ -108,7 +117,26 @@ void writeLogLine(std::wstring_view message)
         return;
     }
     try {
+        {
+            std::lock_guard<std::mutex> lock(logFileMutex());
+            if (const LogSink& sink = logSink()) {
+                sink(message);
+                return;
+            }
+        }
         appendLogLine(getLogFilePath(), message);
     } catch (...) {
     }
+}
+
+ScopedLogSink::ScopedLogSink(LogSink sink)
+{
+    std::lock_guard<std::mutex> lock(logFileMutex());
+    previous_ = std::exchange(logSink(), std::move(sink));
+}
+
+ScopedLogSink::~ScopedLogSink()
+{
+    std::lock_guard<std::mutex> lock(logFileMutex());
+    logSink() = std::move(previous_);
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,3 +32,21 @@ void disableDiagnosticLog();
 
 // writeLogLine against a chosen file; the same unit of open, write, flush and close.
 void appendLogLine(const std::wstring& path, std::wstring_view message);
+
+// Where writeLogLine's lines go: by default the log file. A sink receives each message as the
+// caller gave it (no timestamp, no line end); while one is set, the file receives nothing. Tests
+// set one to see what a piece of code logs without reading the shared PRT.txt.
+using LogSink = std::function<void(std::wstring_view message)>;
+
+// Sets the sink for the rest of its life and puts the one before it back afterwards.
+class ScopedLogSink {
+public:
+    explicit ScopedLogSink(LogSink sink);
+    ~ScopedLogSink();
+
+    ScopedLogSink(const ScopedLogSink&) = delete;
+    ScopedLogSink& operator=(const ScopedLogSink&) = delete;
+
+private:
+    LogSink previous_;
+};

@@ -28,8 +28,13 @@ public:
     bool isValid() const noexcept { return value_ != Traits::invalid(); }
     explicit operator bool() const noexcept { return isValid(); }
 
+    // Releases what it holds and takes value. Given the value it holds already, it keeps it:
+    // releasing it would leave the owner holding a closed handle that it closes again later.
     void reset(Type value = Traits::invalid()) noexcept
     {
+        if (value == value_) {
+            return;
+        }
         if (isValid()) {
             Traits::release(value_);
         }

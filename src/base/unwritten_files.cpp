@@ -3,6 +3,8 @@
 #include <mutex>
 #include <set>
 
+#include "base/no_destructor.h"
+
 namespace {
 
 struct UnwrittenFiles {
@@ -13,7 +15,7 @@ struct UnwrittenFiles {
 // Never destroyed: the worker may note a file while the process runs its exit.
 UnwrittenFiles& unwrittenFiles()
 {
-    static auto* files = new UnwrittenFiles;
+    static NoDestructor<UnwrittenFiles> files;
     return *files;
 }
 

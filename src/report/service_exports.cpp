@@ -42,25 +42,18 @@ std::shared_ptr<QSKUnified::ContactService> CApReport::getContactService()
     return contactService_;
 }
 
-std::wstring CApReport::getServiceText(int kind)
+void CApReport::takeServiceExports()
 {
-    if (kind == 0) {
-        if (configText_.empty()) {
-            if (auto service = getConfigService()) {
-                configText_ = service->exportAllConfigs();
-            }
+    if (configText_.empty()) {
+        if (auto service = getConfigService()) {
+            configText_ = service->exportAllConfigs();
         }
-        return configText_;
     }
-    if (kind == 1) {
-        if (contactsText_.empty()) {
-            if (auto service = getContactService()) {
-                contactsText_ = service->exportContactCache();
-            }
+    if (contactsText_.empty()) {
+        if (auto service = getContactService()) {
+            contactsText_ = service->exportContactCache();
         }
-        return contactsText_;
     }
-    return {};
 }
 
 void CApReport::addConfigExport(IReportSink& sink)

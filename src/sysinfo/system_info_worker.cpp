@@ -6,10 +6,11 @@
 #include <string>
 
 #include "base/diagnostic_log.h"
+#include "base/no_destructor.h"
+#include "base/run_file_names.h"
 #include "base/temp_folder.h"
 #include "platform/vosselutils/thread_helper.h"
 #include "sysinfo/system_info_writer.h"
-#include "base/run_file_names.h"
 
 namespace {
 
@@ -24,13 +25,13 @@ WorkerSlots workerSlots;
 // run's statics still finds them.
 std::mutex& pathMutex()
 {
-    static auto* mutex = new std::mutex;
+    static NoDestructor<std::mutex> mutex;
     return *mutex;
 }
 
 std::wstring& pathValue()
 {
-    static auto* path = new std::wstring;
+    static NoDestructor<std::wstring> path;
     return *path;
 }
 

@@ -120,3 +120,33 @@ TEST(DiagnosticLogFile, ConcurrentWritersLeaveOnlyWholeLines)
 }
 
 } // namespace
+
+namespace {
+
+// A sink takes the lines the code writes, as they were given, and the log file none of them; the
+// sink before it, or the file, has them again once it goes.
+TEST(DiagnosticLogSink, TakesEveryLineWhileSetAndGivesTheLogBackAfterwards)
+{
+    const std::wstring path = getLogFilePath();
+    const auto fileLines = [&] { return readLogMessages(path).size(); };
+    const size_t before = fileLines();
+    std::vector<std::wstring> outer;
+    std::vector<std::wstring> inner;
+    {
+        ScopedLogSink outerSink([&](std::wstring_view line) { outer.emplace_back(line); });
+        writeLogLine(L"to the outer sink");
+        {
+            ScopedLogSink innerSink([&](std::wstring_view line) { inner.emplace_back(line); });
+            writeLogLine(L"to the inner sink\r\nwith its line end as given");
+        }
+        writeLogLine(L"to the outer sink again");
+    }
+    EXPECT_EQ(outer, (std::vector<std::wstring>{L"to the outer sink", L"to the outer sink again"}));
+    EXPECT_EQ(inner, (std::vector<std::wstring>{L"to the inner sink\r\nwith its line end as given"}));
+    EXPECT_EQ(fileLines(), before);
+    writeLogLine(L"to the file");
+    ASSERT_EQ(fileLines(), before + 1);
+    EXPECT_EQ(readLogMessages(path).back(), "to the file");
+}
+
+} // namespace
