@@ -98,7 +98,7 @@ void CCmdApReport::previewReport(bool json)
         return;
     }
     std::set<std::wstring> planned = {CApReportIni::getCommentFilePath(), CApReportIni::getMetadataFilePath(),
-        planSystemInfoFile(), getLogFilePath()};
+        presetSystemInfoFilePath(), getLogFilePath()};
     if (gdiCensusWouldWrite()) {
         planned.insert(CApReportIni::getGdiFilePath());
     }

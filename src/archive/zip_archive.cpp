@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <sstream>
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -69,9 +68,7 @@ CZipArchive::~CZipArchive()
 
 void CZipArchive::noteZipFailure(const std::wstring& what, int result)
 {
-    std::wostringstream message;
-    message << L"Failed to write " << what << L" to the zip stream. Error: " << result;
-    writeLogLine(message.str());
+    writeErrorLogLine(L"Failed to write " + what + L" to the zip stream", result);
     damaged_ = true;
 }
 
@@ -371,9 +368,8 @@ bool CZipArchive::writeArchiveFile(const std::wstring& path) const
 {
     ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file) {
-        std::wostringstream message;
-        message << L"Failed to create the report file " << path << L". Error: " << GetLastError();
-        writeLogLine(message.str());
+        const DWORD error = GetLastError();
+        writeErrorLogLine(L"Failed to create the report file " + path, error);
         return false;
     }
     const CDataStream& data = data_;
@@ -382,9 +378,7 @@ bool CZipArchive::writeArchiveFile(const std::wstring& path) const
         // A report cut short must not pass for one: nothing of it stays.
         file.reset();
         DeleteFileW(path.c_str());
-        std::wostringstream message;
-        message << L"Failed to write the report file " << path << L". Error: " << error;
-        writeLogLine(message.str());
+        writeErrorLogLine(L"Failed to write the report file " + path, error);
         return false;
     }
     return true;

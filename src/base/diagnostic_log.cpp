@@ -129,6 +129,14 @@ void writeLogLine(std::wstring_view message)
     }
 }
 
+void writeErrorLogLine(std::wstring_view text, long long code)
+{
+    try {
+        writeLogLine(std::wstring(text) + L". Error: " + std::to_wstring(code));
+    } catch (...) {
+    }
+}
+
 ScopedLogSink::ScopedLogSink(LogSink sink)
 {
     std::lock_guard<std::mutex> lock(logFileMutex());

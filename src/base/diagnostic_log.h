@@ -26,6 +26,9 @@ std::wstring formatLogTimestamp(const SYSTEMTIME& time);
 // so that one message is always one line.
 std::string encodeLogLine(std::wstring_view timestamp, std::wstring_view message);
 
+// Writes text + ". Error: " + code in decimal: the line of every failed call that has a code.
+void writeErrorLogLine(std::wstring_view text, long long code);
+
 // Turns the diagnostic log off for the rest of the process: a run that only looks (the preview)
 // leaves no line behind. Off, writeLogLine does nothing.
 void disableDiagnosticLog();

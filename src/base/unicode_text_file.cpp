@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <sstream>
 
 #include "base/diagnostic_log.h"
 #include "base/file_write.h"
@@ -33,9 +32,7 @@ bool writeUnicodeTextFile(const std::wstring& path, const std::wstring& text)
         noteWrittenFile(path);
         return true;
     }
-    std::wostringstream message;
-    message << L"Failed to write " << path << L". Error: " << error;
-    writeLogLine(message.str());
+    writeErrorLogLine(L"Failed to write " + path, error);
     noteUnwrittenFile(path);
     return false;
 }

@@ -104,11 +104,9 @@ void deleteClientLogs(const CDeliveredFiles& delivered)
     if (folder.empty()) {
         return;
     }
-    forEachSelectedEntry(folder, isClientLogName, [&](const std::wstring& name, bool isFolder) {
+    forEachSelectedEntry(folder, isDeletableClientLogName, [&](const std::wstring& name, bool isFolder) {
         deleteLogIfDelivered(delivered, folder + name, isFolder, [](DWORD error) {
-            std::wostringstream message;
-            message << L"Failed to delete file. Error: " << error;
-            writeLogLine(message.str());
+            writeErrorLogLine(L"Failed to delete file", error);
         });
     });
 }

@@ -1,6 +1,6 @@
 #include "cleanup/log_selection.h"
 
-bool isClientLogName(const std::wstring& name)
+bool isDeletableClientLogName(const std::wstring& name)
 {
     return name.find(L"vossel.log") != std::wstring::npos;
 }

@@ -7,7 +7,7 @@
 // Which files the clean-up takes: decisions only, no file is touched here.
 
 // A client log: the name holds "vossel.log" anywhere, case included (vossel.log, vossel.log.1).
-bool isClientLogName(const std::wstring& name);
+bool isDeletableClientLogName(const std::wstring& name);
 
 // A media engine log: the name holds "clientSideLogs" or ".log" anywhere, case included.
 bool isEngineLogName(const std::wstring& name);

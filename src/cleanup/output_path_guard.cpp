@@ -17,7 +17,7 @@ OutputPathCheck checkOutputPath(const std::wstring& outputPath)
     }
     const std::wstring logFolder = CApReportIni::getLogDirectory();
     std::wstring name;
-    if (isEntryOfFolder(outputPath, logFolder, name) && isClientLogName(name)) {
+    if (isEntryOfFolder(outputPath, logFolder, name) && isDeletableClientLogName(name)) {
         return {OutputPathClash::DeletedLog, logFolder + name};
     }
     for (const std::wstring& folder : engineLogFolders(CApReportIni::getAdditionalPrtPaths())) {

@@ -120,7 +120,7 @@ std::vector<std::pair<std::string, std::size_t>> CClientLogErrors::overTime() co
     return shown;
 }
 
-bool isClientLogName(const std::string& entryName)
+bool isClientLogEntry(const std::string& entryName)
 {
     const std::size_t slash = entryName.find_last_of("\\/");
     std::string name = slash == std::string::npos ? entryName : entryName.substr(slash + 1);

@@ -43,4 +43,4 @@ private:
 };
 
 // Whether an entry of the report is one of the client's logs (the names the tool collects them by).
-bool isClientLogName(const std::string& entryName);
+bool isClientLogEntry(const std::string& entryName);

@@ -201,7 +201,7 @@ void readClientLogs(CZipReader& archive, TriageSummary& summary)
     CClientLogErrors errors;
     for (std::size_t i = 0; i < archive.entries().size(); ++i) {
         const std::string name = archive.entries()[i].name;
-        if (!isClientLogName(name)) {
+        if (!isClientLogEntry(name)) {
             continue;
         }
         if (summary.clientLogs.size() < kMostListed) {

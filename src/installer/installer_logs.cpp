@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/temp_folder.h"
-#include "installer/installer_logs_lib.h"
+#include "installer/installer_log_search.h"
 #include "base/run_file_names.h"
 
 std::wstring getInstallerLogPath()
@@ -28,7 +28,7 @@ std::wstring findInstallerMsiLog()
     if (folder.empty()) {
         return {};
     }
-    auto library = std::make_shared<InstallerLogsLib>();
+    auto library = std::make_shared<InstallerLogSearch>();
     std::vector<std::wstring> files = library->getFilesInFolder(folder);
     path = library->findProductMsiLog(files);
     return path;

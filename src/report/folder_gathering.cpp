@@ -234,9 +234,7 @@ void CApReport::addLogFiles(IReportSink& sink)
     std::vector<std::wstring> names;
     DWORD error = 0;
     if (!findClientLogs(folder, names, error)) {
-        std::wostringstream message;
-        message << L"No files found in log folder. Error: " << error;
-        writeLogLine(message.str());
+        writeErrorLogLine(L"No files found in log folder", error);
         return;
     }
     for (const std::wstring& name : names) {

@@ -1,7 +1,6 @@
 #include "sysinfo/dump_file.h"
 
 #include <set>
-#include <sstream>
 
 #include "base/diagnostic_log.h"
 #include "sysinfo/minidump_check.h"
@@ -47,9 +46,8 @@ bool publishDump(const std::wstring& partialPath, const std::wstring& path)
     if (MoveFileExW(partialPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         return true;
     }
-    std::wostringstream message;
-    message << L"Failed to rename dump file from " << partialPath << L" to " << path << L". Error: " << GetLastError();
-    writeLogLine(message.str());
+    const DWORD error = GetLastError();
+    writeErrorLogLine(L"Failed to rename dump file from " + partialPath + L" to " + path, error);
     DeleteFileW(partialPath.c_str());
     return false;
 }

@@ -43,7 +43,7 @@ void setSystemInfoFilePath(const std::wstring& path)
 
 } // namespace
 
-std::wstring planSystemInfoFile()
+std::wstring presetSystemInfoFilePath()
 {
     const std::wstring path = getTempFolder(MAX_PATH) + kSystemInfoFileName;
     setSystemInfoFilePath(path);

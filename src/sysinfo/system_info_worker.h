@@ -18,7 +18,7 @@ void waitForSystemInfoThread();
 
 // Sets the system-information file path as the worker would, without starting it, and returns it.
 // For a run that only looks.
-std::wstring planSystemInfoFile();
+std::wstring presetSystemInfoFilePath();
 
 // The system-information file the worker writes; empty until it has begun.
 std::wstring getSystemInfoFilePath();

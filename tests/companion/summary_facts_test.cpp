@@ -63,8 +63,8 @@ TEST(ClientLogErrors, OnlyTheLevelCountsAndPeriodsNarrowToMinutesWithinOneHour)
     const auto newest = errors.newest();
     ASSERT_EQ(newest.size(), CClientLogErrors::kKeptLines);
     EXPECT_EQ(newest.back().text, "2026-12-09 12:00:00,000 [  12] ERROR SipStack - later");
-    EXPECT_TRUE(isClientLogName("Logs\\VOSSEL.LOG.3"));
-    EXPECT_FALSE(isClientLogName("PRT.txt"));
+    EXPECT_TRUE(isClientLogEntry("Logs\\VOSSEL.LOG.3"));
+    EXPECT_FALSE(isClientLogEntry("PRT.txt"));
 }
 
 TEST(DiagnosticLogFacts, EachDumpedProcessWithItsCountsTheLargestGdiFirst)

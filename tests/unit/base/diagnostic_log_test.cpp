@@ -149,4 +149,18 @@ TEST(DiagnosticLogSink, TakesEveryLineWhileSetAndGivesTheLogBackAfterwards)
     EXPECT_EQ(readLogMessages(path).back(), "to the file");
 }
 
+// Every failed call's line ends the same way, its code in decimal whatever its type.
+TEST(DiagnosticLogSink, ErrorLinesEndWithTheCodeInDecimal)
+{
+    std::vector<std::wstring> lines;
+    ScopedLogSink sink([&](std::wstring_view line) { lines.emplace_back(line); });
+    writeErrorLogLine(L"Failed to delete file", ERROR_SHARING_VIOLATION);
+    writeErrorLogLine(L"Failed to write the central directory to the zip stream", -1);
+    const DWORD largest = 0xFFFFFFFF;
+    writeErrorLogLine(L"No files found in log folder", largest);
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L"Failed to delete file. Error: 32",
+                         L"Failed to write the central directory to the zip stream. Error: -1",
+                         L"No files found in log folder. Error: 4294967295"}));
+}
+
 } // namespace

@@ -21,7 +21,7 @@ TEST(LogSelection, NamesAreMatchedAnywhereWithTheirCase)
     };
     for (const auto& c : cases) {
         const std::string name(c.name, c.name + wcslen(c.name));
-        EXPECT_EQ(isClientLogName(c.name), c.client) << name;
+        EXPECT_EQ(isDeletableClientLogName(c.name), c.client) << name;
         EXPECT_EQ(isEngineLogName(c.name), c.engine) << name;
     }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "installer/installer_logs.h"
-#include "installer/installer_logs_lib.h"
+#include "installer/installer_log_search.h"
 #include "installer/wide_text_reader.h"
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
@@ -44,7 +44,7 @@ protected:
 
     std::wstring search()
     {
-        InstallerLogsLib library;
+        InstallerLogSearch library;
         std::vector<std::wstring> files = library.getFilesInFolder(temp_.path());
         return library.findProductMsiLog(files);
     }
@@ -91,7 +91,7 @@ TEST_F(InstallerLogs, FilesAreOrderedNewestFirstAndAVanishedFileLast)
     const std::wstring b = put(L"b.txt", "b", 10);
     const std::wstring c = put(L"c.txt", "c", 20);
     std::vector<std::wstring> files = {temp_.path() + L"gone.txt", a, b, c};
-    InstallerLogsLib().findProductMsiLog(files);
+    InstallerLogSearch().findProductMsiLog(files);
     EXPECT_EQ(files, (std::vector<std::wstring>{b, c, a, temp_.path() + L"gone.txt"}));
     EXPECT_TRUE(isNewerFile(b, a));
     EXPECT_FALSE(isNewerFile(a, b));
