@@ -25,7 +25,6 @@
 #include "platform/vosselutils/command_line_parser.h"
 #include "settings/ap_report_ini.h"
 #include "settings/ap_report_ini_default.h"
-#include "settings/report_options.h"
 #include "sysinfo/gdi_census.h"
 #include "sysinfo/process_dumps.h"
 #include "sysinfo/system_info_worker.h"
@@ -65,9 +64,7 @@ bool CCmdApReport::applyOptions()
             return false;
         }
     }
-    setReportFilePath(getOptionValue(L"/file", defaultOutputPath()));
-    setAttachFilePath(getOptionValue(L"/attach", L""));
-    setDntDumpEnabled(getOptionFlag(L"/dntdmp"));
+    report_.setAttachedFile(getOptionValue(L"/attach", L""));
     return true;
 }
 
@@ -102,7 +99,7 @@ void CCmdApReport::previewReport(bool json)
     if (gdiCensusWouldWrite()) {
         planned.insert(CApReportIni::getGdiFilePath());
     }
-    for (const auto& dump : planDumpFiles(getOptionFlag(L"/fulldump"))) {
+    for (const auto& dump : planDumpFiles(getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp"))) {
         planned.insert(dump);
     }
     CPreviewSink sink(planned, report_.fixedEntryNames());
@@ -167,7 +164,7 @@ void CCmdApReport::generateReport()
     removeLeftoverStagingFiles(staged);
 
     reportStage(RunStage::Dumps);
-    runStage(L"process dumps", [&] { createDumpFiles(getOptionFlag(L"/fulldump")); });
+    runStage(L"process dumps", [&] { createDumpFiles(getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp")); });
     reportStage(RunStage::MachineDescription);
     // The system-information worker is joined by the collection, just before its file goes in.
     runStage(L"GDI census", [] { collectGdiHandles(); });

@@ -14,7 +14,6 @@
 #include "platform/lumocoreutils/encryption_utils.h"
 #include "platform/lumocoreutils/text.h"
 #include "settings/ap_report_ini.h"
-#include "settings/report_options.h"
 
 namespace {
 // The classic path length, which the temporary report path has always had to fit.
@@ -31,7 +30,6 @@ SavedReport saveReportArchive(CZipArchive& archive, const std::wstring& archiveF
     }
     SavedReport report;
     report.path = temp + archiveFileName;
-    setReportFilePath(report.path);
 
     // An archive that was never begun, or whose collection stopped half-way, is no report; the
     // stage that failed has said why.

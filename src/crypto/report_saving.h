@@ -16,8 +16,7 @@ struct SavedReport {
 };
 
 // Writes the finished archive to the temporary folder under archiveFileName, encrypted when the
-// settings ask for it, and records that path as the report file path. An archive that was never
-// finished is no report and is not written.
+// settings ask for it. An archive that was never finished is no report and is not written.
 [[nodiscard]] SavedReport saveReportArchive(CZipArchive& archive, const std::wstring& archiveFileName);
 
 // Encrypts the finished archive into the ".enc" and ".esk" files beside path. Logs nothing.

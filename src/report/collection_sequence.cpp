@@ -11,7 +11,6 @@
 #include "report/manifest.h"
 #include "report/client_version.h"
 #include "settings/ap_report_ini.h"
-#include "settings/report_options.h"
 #include "sysinfo/dump_file.h"
 #include "sysinfo/process_dumps.h"
 #include "sysinfo/system_info_worker.h"
@@ -132,7 +131,7 @@ void CApReport::collectInto(IReportSink& sink)
     addWorkingFile(sink, CApReportIni::getCommentFilePath());
     addWorkingFile(sink, CApReportIni::getMetadataFilePath());
     addWorkingFile(sink, CApReportIni::getGdiFilePath());
-    sink.addChosenFile(getAttachFilePath(), L"", L"Attached");
+    sink.addChosenFile(attachedFile_, L"", L"Attached");
     for (int screenshot = 1; screenshot <= 3; ++screenshot) {
         sink.addFile(CApReportIni::getScreenshotFilePath(screenshot), L"");
     }

@@ -9,7 +9,6 @@
 #include "base/scoped_handle.h"
 #include "platform/vosselutils/system_utils.h"
 #include "settings/ap_report_ini.h"
-#include "settings/report_options.h"
 #include "sysinfo/dump_file.h"
 
 namespace {
@@ -22,7 +21,7 @@ std::wstring& crashDumpPath()
 
 } // namespace
 
-void createDumpFiles(bool stageFlag)
+void createDumpFiles(bool stageFlag, bool dumpCompanion)
 {
     if (!stageFlag) {
         return;
@@ -34,7 +33,7 @@ void createDumpFiles(bool stageFlag)
 
     // The 32-bit companion is dumped directly; only when it is not running is the 64-bit one
     // handed to the dump program.
-    if (isDntDumpEnabled()) {
+    if (dumpCompanion) {
         const auto companions = vosselutils::SystemUtils::getProcessIDByName(L"dntcolex.exe", true);
         if (!companions.empty()) {
             createDumpFileForProcess(companions.front(), CApReportIni::getDntDumpFilePath(false), nullptr);
@@ -76,13 +75,13 @@ std::wstring getCrashDumpFilePath(const std::wstring& fileName)
     return crashDumpPath();
 }
 
-std::vector<std::wstring> planDumpFiles(bool stageFlag)
+std::vector<std::wstring> planDumpFiles(bool stageFlag, bool dumpCompanion)
 {
     std::vector<std::wstring> planned;
     if (!stageFlag || CApReportIni::isDumpFileDisabled()) {
         return planned;
     }
-    if (isDntDumpEnabled()) {
+    if (dumpCompanion) {
         if (!vosselutils::SystemUtils::getProcessIDByName(L"dntcolex.exe", true).empty()) {
             planned.push_back(CApReportIni::getDntDumpFilePath(false));
         } else if (!vosselutils::SystemUtils::getProcessIDByName(L"dntcolex64.exe", true).empty()) {

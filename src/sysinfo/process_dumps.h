@@ -9,9 +9,10 @@
 // The memory dumps of the client and of the sibling meeting product's companion process, taken
 // before the report is assembled. Every failure is logged and the run goes on.
 
-// Writes the companion process's dump (when asked for and one is running), then the client's, into
-// the crash-dump folder. A cleared stage flag writes none and logs nothing.
-void createDumpFiles(bool stageFlag);
+// Writes the companion process's dump (when dumpCompanion asks for it, "/dntdmp", and one is
+// running), then the client's, into the crash-dump folder. A cleared stage flag writes none and
+// logs nothing.
+void createDumpFiles(bool stageFlag, bool dumpCompanion);
 
 // Writes a full dump of the process to filePath, with the exception record when one is given. An
 // existing complete dump at filePath is kept and used; any other file there is replaced. The dump
@@ -36,7 +37,7 @@ std::wstring getCrashDumpFilePath(const std::wstring& fileName);
 // The dump files createDumpFiles would write or use, in its order, without writing them or making
 // their folder: the client's only when its process can be opened or a whole dump that no earlier
 // run made is there. The crash dump file path is set as the stage sets it. For a run that only looks.
-std::vector<std::wstring> planDumpFiles(bool stageFlag);
+std::vector<std::wstring> planDumpFiles(bool stageFlag, bool dumpCompanion);
 
 // The crash-dump folder, ending in a backslash, as the dump stage will use it; nothing is made.
 std::wstring crashDumpFolder();

@@ -13,7 +13,6 @@
 #include "platform/lumocoreutils/encryption_utils.h"
 #include "platform/lumocoreutils/text.h"
 #include "settings/ap_report_ini.h"
-#include "settings/report_options.h"
 #include "support/scoped_temp_folder.h"
 #include "support/test_certificate.h"
 #include "support/test_files.h"
@@ -146,9 +145,10 @@ TEST_F(Encryption, SavedReportDecryptsToThePlainArchiveByteForByte)
     archive.finishArchive();
     const std::string plain(reinterpret_cast<const char*>(archive.data().buffer()), archive.data().length());
 
-    EXPECT_TRUE(saveReportArchive(archive, L"Vossel-Win-0-20240131_235959-Windows.zip").saved);
+    const SavedReport report = saveReportArchive(archive, L"Vossel-Win-0-20240131_235959-Windows.zip");
+    EXPECT_TRUE(report.saved);
     setEncryptionCertificate("");
-    const std::wstring saved = getReportFilePath();
+    const std::wstring saved = report.path;
     ASSERT_FALSE(saved.empty());
     const std::wstring name = saved.substr(saved.find_last_of(L'\\') + 1);
     EXPECT_FALSE(fileExists(saved + L".enc"));

@@ -13,7 +13,6 @@
 #include "crypto/encryption_certificate.h"
 #include "crypto/report_saving.h"
 #include "settings/ap_report_ini.h"
-#include "settings/report_options.h"
 #include "support/scoped_temp_folder.h"
 #include "support/test_certificate.h"
 #include "support/test_files.h"
@@ -95,7 +94,7 @@ TEST_F(ReportSaving, ADiskThatFillsUpLeavesNoReportAndKeepsTheEarlierOne)
         const bool reachedOutput = moveReportFile(temporary, output);
         setEncryptionCertificate("");
 
-        const std::wstring saved = getReportFilePath();
+        const std::wstring saved = temporary;
         const Messages all = readLogMessages(getLogFilePath());
         const Messages lines(all.begin() + static_cast<long>(linesBefore), all.end());
         const std::string failedWrite = "Failed to write the report file " + narrow(saved) + ". Error: 112";
@@ -133,9 +132,10 @@ TEST_F(ReportSaving, AnArchiveThatWasNeverFinishedIsNotSaved)
     archive.beginArchive();
     archive.addMemoryToArchive("half", 4, L"half.txt", L"");
     // The collection stopped here: the archive has no end.
-    const bool reachedOutput = moveReportFile(saveReportArchive(archive, kArchiveFileName).path, output);
+    const std::wstring temporary = saveReportArchive(archive, kArchiveFileName).path;
+    const bool reachedOutput = moveReportFile(temporary, output);
 
-    EXPECT_FALSE(fileExists(getReportFilePath()));
+    EXPECT_FALSE(fileExists(temporary));
     EXPECT_EQ(readFileBytes(output), "earlier report");
     EXPECT_FALSE(reachedOutput);
     archive.finishArchive();
