@@ -12,7 +12,7 @@
 #include "base/diagnostic_log.h"
 #include "base/little_endian.h"
 #include "base/scoped_certificate.h"
-#include "crypto/encryption_certificate.h"
+#include "settings/encryption_certificate.h"
 #include "report/ap_report.h"
 #include "settings/ap_report_ini.h"
 

@@ -9,7 +9,7 @@
 
 #include "base/diagnostic_log.h"
 #include "base/temp_folder.h"
-#include "crypto/encryption_certificate.h"
+#include "settings/encryption_certificate.h"
 #include "crypto/output_file.h"
 #include "platform/lumocoreutils/encryption_utils.h"
 #include "platform/lumocoreutils/text.h"

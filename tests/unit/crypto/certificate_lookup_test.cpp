@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/diagnostic_log.h"
-#include "crypto/encryption_certificate.h"
+#include "settings/encryption_certificate.h"
 #include "settings/ap_report_ini.h"
 #include "support/test_certificate.h"
 #include "support/test_files.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/zip_archive.h"
-#include "crypto/encryption_certificate.h"
+#include "settings/encryption_certificate.h"
 #include "crypto/report_saving.h"
 #include "decrypt/report_decryption.h"
 #include "platform/lumocoreutils/encryption_utils.h"

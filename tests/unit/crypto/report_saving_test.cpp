@@ -10,7 +10,7 @@
 #include "archive/zip_archive.h"
 #include "base/diagnostic_log.h"
 #include "base/file_write.h"
-#include "crypto/encryption_certificate.h"
+#include "settings/encryption_certificate.h"
 #include "crypto/report_saving.h"
 #include "settings/ap_report_ini.h"
 #include "support/scoped_temp_folder.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/diagnostic_log.h"
-#include "crypto/encryption_certificate.h"
 #include "platform/lumocoreutils/text.h"
 #include "settings/ap_report_ini.h"
+#include "settings/encryption_certificate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "crypto/encryption_certificate.h"
+#include "settings/encryption_certificate.h"
 
 #include <windows.h>
 #include <wincrypt.h>
