@@ -99,9 +99,9 @@ void CCmdApReport::previewReport(bool json)
     if (gdiCensusWouldWrite()) {
         planned.insert(CApReportIni::getGdiFilePath());
     }
-    for (const auto& dump : planDumpFiles(getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp"))) {
-        planned.insert(dump);
-    }
+    const DumpPlan dumps = planDumpFiles(getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp"));
+    planned.insert(dumps.files.begin(), dumps.files.end());
+    report_.setClientDumpFile(dumps.clientDump);
     CPreviewSink sink(planned, report_.fixedEntryNames());
     report_.collectInto(sink);
     sink.addGenerated(kManifestEntryName);
@@ -164,7 +164,9 @@ void CCmdApReport::generateReport()
     removeLeftoverStagingFiles(staged);
 
     reportStage(RunStage::Dumps);
-    runStage(L"process dumps", [&] { createDumpFiles(getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp")); });
+    runStage(L"process dumps", [&] {
+        report_.setClientDumpFile(createDumpFiles(getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp")));
+    });
     reportStage(RunStage::MachineDescription);
     // The system-information worker is joined by the collection, just before its file goes in.
     runStage(L"GDI census", [] { collectGdiHandles(); });

@@ -18,21 +18,11 @@
 
 namespace {
 
-// The report's own path, which no deletion of the clean-up may take.
-std::wstring& keptOutputPath()
+// keptOutput, in every function below, is the report's own path, which no deletion of the
+// clean-up may take, however it is spelt.
+void deleteIfNamed(const std::wstring& path, const std::wstring& keptOutput)
 {
-    static std::wstring path;
-    return path;
-}
-
-bool isKeptOutput(const std::wstring& path)
-{
-    return isSamePath(path, keptOutputPath());
-}
-
-void deleteIfNamed(const std::wstring& path)
-{
-    if (!path.empty() && !isKeptOutput(path)) {
+    if (!path.empty() && !isSamePath(path, keptOutput)) {
         DeleteFileW(path.c_str());
     }
 }
@@ -60,10 +50,10 @@ void forEachSelectedEntry(const std::wstring& folder, const std::function<bool(c
 // why. It is opened once, with a share mode that lets no writer in, compared through that handle
 // and deleted through it: a line the client appends meanwhile can land neither in the compared
 // bytes nor in a deleted file. A sub-folder named like a log is tried like a file, and fails.
-void deleteLogIfDelivered(const CDeliveredFiles& delivered, const std::wstring& path, bool isFolder,
-    const std::function<void(DWORD)>& failed)
+void deleteLogIfDelivered(const CDeliveredFiles& delivered, const std::wstring& keptOutput, const std::wstring& path,
+    bool isFolder, const std::function<void(DWORD)>& failed)
 {
-    if (isKeptOutput(path)) {
+    if (isSamePath(path, keptOutput)) {
         return;
     }
     if (isFolder) {
@@ -97,7 +87,7 @@ void deleteLogIfDelivered(const CDeliveredFiles& delivered, const std::wstring& 
     writeLogLine(L"Log file kept, " + why + L": " + path);
 }
 
-void deleteClientLogs(const CDeliveredFiles& delivered)
+void deleteClientLogs(const CDeliveredFiles& delivered, const std::wstring& keptOutput)
 {
     const std::wstring folder = CApReportIni::getLogDirectory();
     // An empty setting would make the search pattern "*" in whatever the current folder is.
@@ -105,17 +95,17 @@ void deleteClientLogs(const CDeliveredFiles& delivered)
         return;
     }
     forEachSelectedEntry(folder, isDeletableClientLogName, [&](const std::wstring& name, bool isFolder) {
-        deleteLogIfDelivered(delivered, folder + name, isFolder, [](DWORD error) {
+        deleteLogIfDelivered(delivered, keptOutput, folder + name, isFolder, [](DWORD error) {
             writeErrorLogLine(L"Failed to delete file", error);
         });
     });
 }
 
-void deleteEngineLogs(const CDeliveredFiles& delivered)
+void deleteEngineLogs(const CDeliveredFiles& delivered, const std::wstring& keptOutput)
 {
     for (const std::wstring& folder : engineLogFolders(CApReportIni::getAdditionalPrtPaths())) {
         forEachSelectedEntry(folder, isEngineLogName, [&](const std::wstring& name, bool isFolder) {
-            deleteLogIfDelivered(delivered, folder + name, isFolder, [&](DWORD error) {
+            deleteLogIfDelivered(delivered, keptOutput, folder + name, isFolder, [&](DWORD error) {
                 std::wostringstream message;
                 message << L"Failed to delete file: " << folder << name << L" , Error(fail=0): " << error;
                 writeLogLine(message.str());
@@ -126,14 +116,15 @@ void deleteEngineLogs(const CDeliveredFiles& delivered)
 
 // A dump may be one the user made by hand, or a crash-time one that cannot be made again: it goes
 // only when the delivered report holds it whole.
-void deleteDeliveredDump(const CDeliveredFiles& delivered, bool reportReachedOutput, const std::wstring& path)
+void deleteDeliveredDump(const CDeliveredFiles& delivered, const std::wstring& keptOutput, bool reportReachedOutput,
+    const std::wstring& path)
 {
     if (path.empty() || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         return;
     }
     const std::wstring why = delivered.whyKept(path, DeliveredMatch::SameSize);
     if (why.empty()) {
-        deleteIfNamed(path);
+        deleteIfNamed(path, keptOutput);
     } else if (reportReachedOutput) {
         writeLogLine(L"Dump file kept, " + why + L": " + path);
     }
@@ -144,16 +135,15 @@ void deleteDeliveredDump(const CDeliveredFiles& delivered, bool reportReachedOut
 void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReachedOutput,
     const std::wstring& outputPath, const ReportContents& contents)
 {
-    keptOutputPath() = outputPath;
     const CDeliveredFiles delivered(contents, reportReachedOutput);
     std::wstring log;
     for (const RunFile& file : runFiles()) {
         switch (file.kind) {
         case RunFileKind::Working:
-            deleteIfNamed(file.path);
+            deleteIfNamed(file.path, outputPath);
             break;
         case RunFileKind::Dump:
-            deleteDeliveredDump(delivered, reportReachedOutput, file.path);
+            deleteDeliveredDump(delivered, outputPath, reportReachedOutput, file.path);
             break;
         case RunFileKind::Log:
             log = file.path;
@@ -172,11 +162,11 @@ void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReac
         }
         return;
     }
-    deleteIfNamed(temporaryReportPath);
+    deleteIfNamed(temporaryReportPath, outputPath);
     // The log grows after it was collected: that the report holds it is enough.
     const std::wstring logKept = delivered.whyKept(log, DeliveredMatch::Held);
     if (logKept.empty()) {
-        deleteIfNamed(log);
+        deleteIfNamed(log, outputPath);
     } else {
         writeLogLine(L"The diagnostic log is kept, " + logKept);
     }
@@ -188,7 +178,7 @@ void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReac
     writeLogLine(L"Deleting Log files");
     // Tests change a log here, between its collection and its check, as a client writing on would.
     runTestCommand(L"VOSSEL_PRT_TEST_BEFORE_LOG_CHECK");
-    deleteClientLogs(delivered);
+    deleteClientLogs(delivered, outputPath);
 
     if (!IsVirtualisedEnv()) {
         return;
@@ -203,5 +193,5 @@ void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReac
     writeLogLine(L"Deleting Pellow HVD Log files");
     deleteVirtualDesktopLogs();
     writeLogLine(L"Deleting Pellow HVD Log files");
-    deleteEngineLogs(delivered);
+    deleteEngineLogs(delivered, outputPath);
 }

@@ -120,7 +120,7 @@ void CApReport::collectInto(IReportSink& sink)
 
     constexpr EntryTreatment generated = EntryTreatment::Generated;
     sink.addFile(CApReportIni::getIniFilePath(), L"");
-    sink.addFile(dumpFileToCollect(crashDumpFilePath()), L"", generated);
+    sink.addFile(dumpFileToCollect(clientDumpFile_), L"", generated);
     sink.addFile(dumpFileToCollect(CApReportIni::getDntDumpFilePath(false)), L"", generated);
     sink.addFile(dumpFileToCollect(CApReportIni::getDntDumpFilePath(true)), L"", generated);
     // The machine description is joined only here, so that everything before it is compressed

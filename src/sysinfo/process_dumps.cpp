@@ -11,24 +11,14 @@
 #include "settings/ap_report_ini.h"
 #include "sysinfo/dump_file.h"
 
-namespace {
-
-std::wstring& crashDumpPath()
-{
-    static std::wstring path;
-    return path;
-}
-
-} // namespace
-
-void createDumpFiles(bool stageFlag, bool dumpCompanion)
+std::wstring createDumpFiles(bool stageFlag, bool dumpCompanion)
 {
     if (!stageFlag) {
-        return;
+        return {};
     }
     if (CApReportIni::isDumpFileDisabled()) {
         writeLogLine(L"No dump file will be created");
-        return;
+        return {};
     }
 
     // The 32-bit companion is dumped directly; only when it is not running is the 64-bit one
@@ -45,11 +35,11 @@ void createDumpFiles(bool stageFlag, bool dumpCompanion)
         }
     }
 
-    const std::wstring clientDump = getCrashDumpFilePath(kClientDumpFileName);
+    const std::wstring clientDump = makeCrashDumpFilePath(kClientDumpFileName);
     const unsigned long exceptionAddress = CApReportIni::getExceptionAddress();
     if (exceptionAddress == 0) {
         createDumpFileForProcess(CApReportIni::getProcessId(), clientDump, nullptr);
-        return;
+        return clientDump;
     }
     // The address lies in the client's address space, so the dump writer reads the record there.
     MINIDUMP_EXCEPTION_INFORMATION exceptionRecord = {};
@@ -58,6 +48,7 @@ void createDumpFiles(bool stageFlag, bool dumpCompanion)
         reinterpret_cast<PEXCEPTION_POINTERS>(static_cast<std::uintptr_t>(exceptionAddress));
     exceptionRecord.ClientPointers = TRUE;
     createDumpFileForProcess(CApReportIni::getProcessId(), clientDump, &exceptionRecord);
+    return clientDump;
 }
 
 std::wstring crashDumpFolder()
@@ -67,19 +58,19 @@ std::wstring crashDumpFolder()
     return std::wstring(localAppData.data()) + L"\\Ormel\\Merovan\\Vossel\\Crash Dump\\";
 }
 
-std::wstring getCrashDumpFilePath(const std::wstring& fileName)
+std::wstring makeCrashDumpFilePath(const std::wstring& fileName)
 {
     const std::wstring folder = crashDumpFolder();
     SHCreateDirectoryExW(nullptr, folder.substr(0, folder.size() - 1).c_str(), nullptr);
-    crashDumpPath() = folder + fileName;
-    return crashDumpPath();
+    return folder + fileName;
 }
 
-std::vector<std::wstring> planDumpFiles(bool stageFlag, bool dumpCompanion)
+DumpPlan planDumpFiles(bool stageFlag, bool dumpCompanion)
 {
-    std::vector<std::wstring> planned;
+    DumpPlan plan;
+    std::vector<std::wstring>& planned = plan.files;
     if (!stageFlag || CApReportIni::isDumpFileDisabled()) {
-        return planned;
+        return plan;
     }
     if (dumpCompanion) {
         if (!vosselutils::SystemUtils::getProcessIDByName(L"dntcolex.exe", true).empty()) {
@@ -88,17 +79,12 @@ std::vector<std::wstring> planDumpFiles(bool stageFlag, bool dumpCompanion)
             planned.push_back(CApReportIni::getDntDumpFilePath(true));
         }
     }
-    crashDumpPath() = crashDumpFolder() + kClientDumpFileName;
+    plan.clientDump = crashDumpFolder() + kClientDumpFileName;
     // The run dumps only a process it can open; without one it sends a whole dump already there
     // that no earlier run made, or none.
     ScopedKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, CApReportIni::getProcessId()));
-    if (process || examineExistingDump(crashDumpPath()).complete) {
-        planned.push_back(crashDumpPath());
+    if (process || examineExistingDump(plan.clientDump).complete) {
+        planned.push_back(plan.clientDump);
     }
-    return planned;
-}
-
-std::wstring crashDumpFilePath()
-{
-    return crashDumpPath();
+    return plan;
 }

@@ -10,9 +10,10 @@
 // before the report is assembled. Every failure is logged and the run goes on.
 
 // Writes the companion process's dump (when dumpCompanion asks for it, "/dntdmp", and one is
-// running), then the client's, into the crash-dump folder. A cleared stage flag writes none and
-// logs nothing.
-void createDumpFiles(bool stageFlag, bool dumpCompanion);
+// running), then the client's, into the crash-dump folder. Returns the client's dump file path,
+// which the collection takes the dump from; empty when the stage wrote none (a cleared stage flag
+// writes none and logs nothing).
+[[nodiscard]] std::wstring createDumpFiles(bool stageFlag, bool dumpCompanion);
 
 // Writes a full dump of the process to filePath, with the exception record when one is given. An
 // existing complete dump at filePath is kept and used; any other file there is replaced. The dump
@@ -30,21 +31,21 @@ void createDumpFileFor64BitProcess(unsigned long processId, const std::wstring& 
 // The client's dump file name in the crash-dump folder.
 inline constexpr wchar_t kClientDumpFileName[] = L"fulldump.dmp";
 
-// Local application data + "\Ormel\Merovan\Vossel\Crash Dump\" + fileName, with the folder made;
-// remembered as the crash dump file path.
-std::wstring getCrashDumpFilePath(const std::wstring& fileName);
+// Local application data + "\Ormel\Merovan\Vossel\Crash Dump\" + fileName, with the folder made.
+std::wstring makeCrashDumpFilePath(const std::wstring& fileName);
 
-// The dump files createDumpFiles would write or use, in its order, without writing them or making
-// their folder: the client's only when its process can be opened or a whole dump that no earlier
-// run made is there. The crash dump file path is set as the stage sets it. For a run that only looks.
-std::vector<std::wstring> planDumpFiles(bool stageFlag, bool dumpCompanion);
+// What the dump stage would do, for a run that only looks. files: the dump files createDumpFiles
+// would write or use, in its order, without writing them or making their folder (the client's only
+// when its process can be opened or a whole dump that no earlier run made is there). clientDump:
+// the client's dump file path as createDumpFiles would return it.
+struct DumpPlan {
+    std::vector<std::wstring> files;
+    std::wstring clientDump;
+};
+DumpPlan planDumpFiles(bool stageFlag, bool dumpCompanion);
 
 // The crash-dump folder, ending in a backslash, as the dump stage will use it; nothing is made.
 std::wstring crashDumpFolder();
-
-// The client's dump file in the crash-dump folder, once the dump stage has built its path; empty
-// before.
-std::wstring crashDumpFilePath();
 
 // "Exception Info: (ThreadId)" thread ", (ExceptionPointers)" address in eight upper-case
 // hexadecimal digits ", (ClientPointers)1".
