@@ -44,7 +44,7 @@ bool CCmdApReport::parseCommandLine()
 
     CWinCommandLineParser parser(nullptr);
     if (!parser.init()) {
-        noteNoReport(NoReportReason::CommandLineUnreadable);
+        outcome_.noteNoReport(NoReportReason::CommandLineUnreadable);
         printUsage();
         return false;
     }
@@ -55,12 +55,12 @@ bool CCmdApReport::parseCommandLine()
 
 bool CCmdApReport::applyOptions()
 {
-    if (!CApReportIni::iniFileExists()) {
+    if (!settings_.iniFileExists()) {
         writeLogLine(L"vossel generated 'VosselPRT.ini' doesn't exist. use default setting by CApReportIniDefault.");
-        CApReportIniDefault defaults;
-        if (!defaults.generateDefaultSettings()) {
+        const CApReportIniDefault defaults;
+        if (!defaults.generateDefaultSettings(settings_)) {
             writeLogLine(L"Fails to generate default vossel prt ini setting. cancel to generate PRT.");
-            noteNoReport(NoReportReason::NoSettings);
+            outcome_.noteNoReport(NoReportReason::NoSettings);
             return false;
         }
     }
@@ -94,14 +94,14 @@ void CCmdApReport::previewReport(bool json)
         writeConsoleText(STD_OUTPUT_HANDLE, L"No report would be made: " + reasonText(refused, outputPath) + L"\r\n");
         return;
     }
-    std::set<std::wstring> planned = {CApReportIni::getCommentFilePath(), CApReportIni::getMetadataFilePath(),
-        presetSystemInfoFilePath(), getLogFilePath()};
-    if (gdiCensusWouldWrite()) {
-        planned.insert(CApReportIni::getGdiFilePath());
+    std::set<std::wstring> planned = {settings_.getCommentFilePath(), settings_.getMetadataFilePath(),
+        systemInfo_.presetFilePath(), getLogFilePath()};
+    if (gdiCensusWouldWrite(settings_.getProcessId())) {
+        planned.insert(settings_.getGdiFilePath());
     }
-    const DumpPlan dumps = planDumpFiles(getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp"));
+    const DumpPlan dumps = planDumpFiles(settings_, getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp"));
     planned.insert(dumps.files.begin(), dumps.files.end());
-    report_.setClientDumpFile(dumps.clientDump);
+    report_.setDumps(dumps.clientDump, {});
     CPreviewSink sink(planned, report_.fixedEntryNames());
     report_.collectInto(sink);
     sink.addGenerated(kManifestEntryName);
@@ -115,7 +115,7 @@ void CCmdApReport::previewReport(bool json)
 NoReportReason CCmdApReport::checkBeforeCollection(const std::wstring& outputPath)
 {
     // A report that the clean-up of this very run would delete is no report.
-    const OutputPathCheck check = checkOutputPath(outputPath);
+    const OutputPathCheck check = checkOutputPath(settings_, outputPath);
     if (check.clash != OutputPathClash::None) {
         writeLogLine(L"output file[" + outputPath + L"] would be deleted at the end of the run as " + check.clashesWith
             + L". no report is made.");
@@ -138,7 +138,7 @@ NoReportReason CCmdApReport::checkBeforeCollection(const std::wstring& outputPat
     // The report is saved in the temporary folder under its own name before it moves: a name that
     // does not fit there is known now, not after the whole collection.
     const std::wstring temp = getTempFolder(MAX_PATH);
-    if (!hasRoomForReport(temp, report_.getArchiveFileName(), CApReportIni::isPrtEncryptionEnabled())) {
+    if (!hasRoomForReport(temp, report_.getArchiveFileName(), settings_.isPrtEncryptionEnabled())) {
         writeLogLine(L"Temporary report path too long: " + temp + report_.getArchiveFileName());
         return NoReportReason::NoRoomForReportName;
     }
@@ -151,12 +151,12 @@ void CCmdApReport::generateReport()
     outputPath_ = outputPath;
     const NoReportReason refused = checkBeforeCollection(outputPath);
     if (refused != NoReportReason::None) {
-        noteNoReport(refused, outputPath);
+        outcome_.noteNoReport(refused, outputPath);
         return;
     }
     // What a killed run left beside the dumps and the output goes before this run writes its own.
     std::vector<std::wstring> staged = {outputPath};
-    for (const RunFile& file : runFiles()) {
+    for (const RunFile& file : runFiles(settings_)) {
         if (file.kind == RunFileKind::Dump) {
             staged.push_back(file.path);
         }
@@ -164,13 +164,14 @@ void CCmdApReport::generateReport()
     removeLeftoverStagingFiles(staged);
 
     reportStage(RunStage::Dumps);
-    runStage(L"process dumps", [&] {
-        report_.setClientDumpFile(createDumpFiles(getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp")));
+    runStage(timings_, L"process dumps", [&] {
+        const DumpStageResult dumps = createDumpFiles(settings_, getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp"));
+        report_.setDumps(dumps.clientDump, dumps.leftOut);
     });
     reportStage(RunStage::MachineDescription);
     // The system-information worker is joined by the collection, just before its file goes in.
-    runStage(L"GDI census", [] { collectGdiHandles(); });
-    runStage(L"user comment", [&] {
+    runStage(timings_, L"GDI census", [&] { collectGdiHandles(settings_.getProcessId(), settings_.getGdiFilePath()); });
+    runStage(timings_, L"user comment", [&] {
         const std::wstring comment = getOptionValue(L"/summary", L"no summary") + L"\r\n"
             + getOptionValue(L"/comments", L"no comments") + L"\r\n"
             + getOptionValue(L"/contact", L"") + L"\r\n";
@@ -179,10 +180,10 @@ void CCmdApReport::generateReport()
     });
 
     reportStage(RunStage::Collection);
-    runStage(L"collection", [&] {
+    runStage(timings_, L"collection", [&] {
         const CollectionResult collected = report_.collectReport();
-        noteCollection(collected, report_.archive());
-        noteLeftOut(report_.contents());
+        outcome_.noteCollection(collected, report_.archive());
+        outcome_.noteLeftOut(report_.contents());
         if (collected != CollectionResult::Collected) {
             std::wostringstream message;
             message << L"The report archive could not be begun (" << static_cast<int>(collected)
@@ -191,7 +192,7 @@ void CCmdApReport::generateReport()
         }
     });
     reportStage(RunStage::Saving);
-    runStage(L"saving", [&] { report_.saveReport(); });
-    runStage(L"move to output", [&] { report_.moveReportToOutput(outputPath); });
-    noteReportMove(report_, outputPath);
+    runStage(timings_, L"saving", [&] { report_.saveReport(); });
+    runStage(timings_, L"move to output", [&] { report_.moveReportToOutput(outputPath); });
+    outcome_.noteReportMove(report_, settings_, outputPath);
 }

@@ -4,13 +4,21 @@
 #include <string>
 
 #include "app/console/closing_line.h"
+#include "app/report_run.h"
 #include "report/ap_report.h"
 
 // The report as the command line asks for it: the option map, and the generation of the report in
 // its fixed order of stages, run on the collection it holds.
 class CCmdApReport {
 public:
-    CCmdApReport() = default;
+    // The report of run: its settings, read before the command line (default settings, when the
+    // run needs them, are written into them), the record of how it ended, which the report command
+    // notes into, its stage times and the machine description's worker.
+    explicit CCmdApReport(ReportRun& run)
+        : settings_(run.settings), outcome_(run.outcome), timings_(run.timings), systemInfo_(run.systemInfo),
+          report_(run.settings, run.systemInfo, run.timings)
+    {
+    }
 
     CCmdApReport(const CCmdApReport&) = delete;
     CCmdApReport& operator=(const CCmdApReport&) = delete;
@@ -46,6 +54,10 @@ private:
     // log line); NoReportReason::None when one can. Writes and deletes nothing.
     NoReportReason checkBeforeCollection(const std::wstring& outputPath);
 
+    CApReportIni& settings_;
+    CRunOutcomeRecord& outcome_;
+    CStageTimings& timings_;
+    CSystemInfoWorker& systemInfo_;
     CApReport report_;
     // Names keep their leading "/" and compare exactly, case included.
     std::map<std::wstring, std::wstring> options_;

@@ -5,13 +5,12 @@
 #include "app/cmd_ap_report.h"
 #include "app/console/closing_line.h"
 #include "app/console/console_output.h"
-#include "app/run_outcome.h"
+#include "app/report_run.h"
 #include "base/diagnostic_log.h"
 #include "base/stage_guard.h"
 #include "base/temp_folder.h"
 #include "cleanup/run_files.h"
 #include "platform/vosselutils/command_line_parser.h"
-#include "settings/ap_report_ini.h"
 
 PreviewKind previewRequested()
 {
@@ -27,7 +26,7 @@ PreviewKind previewRequested()
     return preview->second == L"json" ? PreviewKind::Json : PreviewKind::Text;
 }
 
-void runPreview(PreviewKind kind)
+void runPreview(PreviewKind kind, ReportRun& run)
 {
     disableDiagnosticLog();
     // Without a temporary folder there is no report to preview: the run would make none.
@@ -36,17 +35,17 @@ void runPreview(PreviewKind kind)
             L"No preview: " + reasonText(NoReportReason::NoTemporaryFolder, L"") + L"\r\n");
         return;
     }
-    CApReportIni settings;
-    runStage(L"settings", [&] { settings.readReportSettings({}, false); });
-    CCmdApReport report;
+    // The machine description's worker is never started: the preview only names its file.
+    runStage(run.timings, L"settings", [&] { run.settings.readReportSettings({}, false); });
+    CCmdApReport report(run);
     // The exports are listed with their sizes, as the report would hold them.
-    runStage(L"service exports", [&] { report.collection().takeServiceExports(); });
+    runStage(run.timings, L"service exports", [&] { report.collection().takeServiceExports(); });
     bool parsed = false;
-    runStage(L"command line", [&] { parsed = report.parseCommandLine(); });
+    runStage(run.timings, L"command line", [&] { parsed = report.parseCommandLine(); });
     if (!parsed) {
-        const RunOutcome outcome = currentRunOutcome();
-        writeConsoleText(STD_OUTPUT_HANDLE, L"No preview: " + reasonText(outcome.reason, outcome.outputPath) + L"\r\n");
+        writeConsoleText(STD_OUTPUT_HANDLE,
+            L"No preview: " + reasonText(run.outcome.outcome().reason, run.outcome.outcome().outputPath) + L"\r\n");
         return;
     }
-    runStage(L"preview", [&] { report.previewReport(kind == PreviewKind::Json); });
+    runStage(run.timings, L"preview", [&] { report.previewReport(kind == PreviewKind::Json); });
 }

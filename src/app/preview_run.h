@@ -10,4 +10,7 @@ enum class PreviewKind { None, Text, Json };
 // What the process's command line asks for, by the option parser's rules.
 PreviewKind previewRequested();
 
-void runPreview(PreviewKind kind);
+struct ReportRun;
+
+// Lists what run would report; its stage times go into the listing's manifest.
+void runPreview(PreviewKind kind, ReportRun& run);

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-#include <mutex>
 #include <vector>
 
 #include "app/console/console_output.h"
@@ -12,7 +11,6 @@
 #include "base/diagnostic_log.h"
 #include "base/little_endian.h"
 #include "base/scoped_certificate.h"
-#include "settings/encryption_certificate.h"
 #include "report/ap_report.h"
 #include "settings/ap_report_ini.h"
 
@@ -24,17 +22,6 @@ constexpr std::uint32_t kZip64EndRecordSignature = 0x06064b50;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndRecordSize = 56;
-
-struct Record {
-    std::mutex mutex;
-    RunOutcome outcome;
-};
-
-Record& theRecord()
-{
-    static Record record;
-    return record;
-}
 
 // The subject's common name (or its first readable part) of the Base64 certificate; empty when it
 // cannot be read.
@@ -97,19 +84,17 @@ std::optional<std::uint64_t> countArchiveEntries(const unsigned char* data, std:
     return readLittleEndian(data + zip64End + 32, 8);
 }
 
-void noteNoReport(NoReportReason reason, const std::wstring& outputPath)
+void CRunOutcomeRecord::noteNoReport(NoReportReason reason, const std::wstring& outputPath)
 {
-    Record& record = theRecord();
-    std::lock_guard<std::mutex> lock(record.mutex);
-    if (record.outcome.reason == NoReportReason::None) {
-        record.outcome.reason = reason;
+    if (outcome_.reason == NoReportReason::None) {
+        outcome_.reason = reason;
     }
     if (!outputPath.empty()) {
-        record.outcome.outputPath = outputPath;
+        outcome_.outputPath = outputPath;
     }
 }
 
-void noteCollection(CollectionResult result, const CZipArchive& archive)
+void CRunOutcomeRecord::noteCollection(CollectionResult result, const CZipArchive& archive)
 {
     if (result == CollectionResult::ArchiveCannotBegin) {
         noteNoReport(NoReportReason::ArchiveCannotBegin);
@@ -117,12 +102,10 @@ void noteCollection(CollectionResult result, const CZipArchive& archive)
     }
     const CDataStream& stream = archive.data();
     const auto entries = countArchiveEntries(stream.buffer(), stream.length());
-    Record& record = theRecord();
-    std::lock_guard<std::mutex> lock(record.mutex);
-    record.outcome.entries = entries.value_or(0);
+    outcome_.entries = entries.value_or(0);
 }
 
-void noteLeftOut(const ReportContents& contents)
+void CRunOutcomeRecord::noteLeftOut(const ReportContents& contents)
 {
     std::uint64_t count = 0;
     for (const LeftOutMaterial& material : contents.leftOut) {
@@ -132,20 +115,19 @@ void noteLeftOut(const ReportContents& contents)
     if (contents.manifestMissing && count > 0) {
         --count;
     }
-    Record& record = theRecord();
-    std::lock_guard<std::mutex> lock(record.mutex);
-    record.outcome.leftOut = count;
-    record.outcome.manifestMissing = contents.manifestMissing ? leftOutReasonText(*contents.manifestMissing) : L"";
+    outcome_.leftOut = count;
+    outcome_.manifestMissing = contents.manifestMissing ? leftOutReasonText(*contents.manifestMissing) : L"";
 }
 
-void noteReportMove(const CApReport& report, const std::wstring& outputPath)
+void CRunOutcomeRecord::noteReportMove(
+    const CApReport& report, const CApReportIni& settings, const std::wstring& outputPath)
 {
     const bool reachedOutput = report.reportReachedOutput();
-    const bool encrypted = CApReportIni::isPrtEncryptionEnabled();
+    const bool encrypted = settings.isPrtEncryptionEnabled();
     std::wstring kept;
     if (!reachedOutput) {
         const std::wstring saved = report.temporaryReportPath();
-        if (encrypted && getEncryptionCertificate().empty()) {
+        if (encrypted && settings.encryptionCertificate().empty()) {
             noteNoReport(NoReportReason::NoCertificate);
         } else if (!report.reportSaved()) {
             noteNoReport(NoReportReason::NotSaved);
@@ -156,43 +138,35 @@ void noteReportMove(const CApReport& report, const std::wstring& outputPath)
     }
     std::wstring subject;
     if (reachedOutput && encrypted) {
-        subject = certificateSubject(getEncryptionCertificate());
+        subject = certificateSubject(settings.encryptionCertificate());
         if (subject.empty()) {
-            subject = CApReportIni::getCertificateName();
+            subject = settings.getCertificateName();
         }
     }
-    Record& record = theRecord();
-    std::lock_guard<std::mutex> lock(record.mutex);
-    record.outcome.outputPath = outputPath;
-    record.outcome.keptReportPath = kept;
+    outcome_.outputPath = outputPath;
+    outcome_.keptReportPath = kept;
     if (reachedOutput) {
-        record.outcome.reportWritten = true;
-        record.outcome.certificateSubject = subject;
-        record.outcome.bytes = fileSize(outputPath);
+        outcome_.reportWritten = true;
+        outcome_.certificateSubject = subject;
+        outcome_.bytes = fileSize(outputPath);
     }
 }
 
-RunOutcome currentRunOutcome()
-{
-    Record& record = theRecord();
-    std::lock_guard<std::mutex> lock(record.mutex);
-    return record.outcome;
-}
-
-CClosingLine::CClosingLine()
+CClosingLine::CClosingLine(const CRunOutcomeRecord& record, CConsoleProgress& progress)
+    : record_(record), progress_(progress)
 {
     consoleStreamKind(STD_OUTPUT_HANDLE);
     consoleStreamKind(STD_ERROR_HANDLE);
 }
 
-void printClosingLine()
+void printClosingLine(const CRunOutcomeRecord& record, CConsoleProgress& progress)
 {
     try {
-        RunOutcome outcome = currentRunOutcome();
+        RunOutcome outcome = record.outcome();
         if (!outcome.reportWritten && outcome.reason == NoReportReason::None) {
             outcome.reason = NoReportReason::EndedEarly;
         }
-        finishProgressLine();
+        progress.finishLine();
         writeConsoleText(STD_OUTPUT_HANDLE, formatClosingLine(outcome, getLogFilePath()) + L"\r\n");
     } catch (...) {
         // The closing line is a courtesy; a run never fails because of it.

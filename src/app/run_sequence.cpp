@@ -4,67 +4,65 @@
 #include "app/preview_run.h"
 #include "app/console/console_progress.h"
 #include "app/console/usage.h"
+#include "app/report_run.h"
 #include "app/run_outcome.h"
 #include "app/single_instance.h"
 #include "base/diagnostic_log.h"
 #include "base/stage_guard.h"
-#include "base/stage_timings.h"
 #include "base/temp_folder.h"
 #include "cleanup/run_files.h"
 #include "cleanup/log_deletion.h"
-#include "settings/ap_report_ini.h"
-#include "sysinfo/system_info_worker.h"
 
 int runReportTool()
 {
     // "/?" is answered before anything is touched: no log, no client, no report, no clean-up.
     if (helpRequested()) { printHelp(); return 0; }
-    markRunStart();
+    ReportRun run;
     if (const PreviewKind preview = previewRequested(); preview != PreviewKind::None) {
-        runPreview(preview);
+        runPreview(preview, run);
         return 0;
     }
-    CClosingLine closingLine;
+    CClosingLine closingLine(run.outcome, run.progress);
     // Every working file and the log belong in the temporary folder: without one the run would
     // write, pack and delete files of those names among the user's own, wherever it was started.
     if (!canHoldRunFiles(getTempFolder(MAX_PATH))) {
-        noteNoReport(NoReportReason::NoTemporaryFolder);
+        run.outcome.noteNoReport(NoReportReason::NoTemporaryFolder);
         return 0;
     }
-    showRunProgressOnConsole();
+    run.progress.show();
 
     CSingleInstanceGuard guard;
     if (guard.anotherInstanceRuns()) {
         writeLogLine(L"only single instance is allowned.");
-        noteNoReport(NoReportReason::AnotherInstance);
+        run.outcome.noteNoReport(NoReportReason::AnotherInstance);
         return 0;
     }
 
     reportStage(RunStage::Settings);
-    CApReportIni settings;
     // Only a missing client window ends the run here, before anything was made to clean up.
     bool goOn = true;
-    runStage(L"settings", [&] { goOn = settings.readReportSettings(startSystemInfoThread); });
+    runStage(run.timings, L"settings", [&] { goOn = run.settings.readReportSettings([&] { run.systemInfo.start(); }); });
     if (!goOn) {
-        noteNoReport(NoReportReason::NoClientWindow);
+        run.outcome.noteNoReport(NoReportReason::NoClientWindow);
         return 0;
     }
 
-    CCmdApReport report;
-    runStage(L"service exports", [&] { report.collection().takeServiceExports(); });
+    CCmdApReport report(run);
+    runStage(run.timings, L"service exports", [&] { report.collection().takeServiceExports(); });
     bool parsed = false;
-    runStage(L"command line", [&] { parsed = report.parseCommandLine(); });
+    runStage(run.timings, L"command line", [&] { parsed = report.parseCommandLine(); });
     if (parsed) {
-        runStage(L"report", [&] { report.generateReport(); });
+        runStage(run.timings, L"report", [&] { report.generateReport(); });
     }
     // A run that made no report never reached the join: the worker must end before the clean-up
     // deletes its file and before the process exits under it.
-    waitForSystemInfoThread();
+    run.systemInfo.wait();
 
     reportStage(RunStage::CleanUp);
-    runStage(L"clean-up", [&] {
-        cleanUpAfterReport(report.collection().temporaryReportPath(), report.collection().reportReachedOutput(),
-            report.outputPath(), report.collection().contents());
+    runStage(run.timings, L"clean-up", [&] {
+        const CApReport& collection = report.collection();
+        cleanUpAfterReport(run.settings, collection.temporaryReportPath(), collection.reportReachedOutput(),
+            report.outputPath(), collection.contents(), collection.engineCollectStatus());
     });
     return 0;
 }

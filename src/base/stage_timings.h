@@ -12,11 +12,23 @@ struct StageTime {
     double seconds = 0;
 };
 
-// Notes the start of the run (UTC); the first call counts.
-void markRunStart();
-// The run's start as noted, or now when it was never noted.
-SYSTEMTIME runStartUtc();
+// The run's start and its stages' times. The run owns one, made as it starts; its stages run on
+// the main thread, which alone records and reads them.
+class CStageTimings {
+public:
+    // Notes now (UTC) as the run's start.
+    CStageTimings();
 
-void recordStageTime(const wchar_t* stage, double seconds);
-// Every stage that has ended so far, in the order they ended.
-std::vector<StageTime> stageTimes();
+    CStageTimings(const CStageTimings&) = delete;
+    CStageTimings& operator=(const CStageTimings&) = delete;
+
+    SYSTEMTIME runStartUtc() const { return start_; }
+
+    void recordStageTime(const wchar_t* stage, double seconds);
+    // Every stage that has ended so far, in the order they ended.
+    const std::vector<StageTime>& stageTimes() const { return stages_; }
+
+private:
+    SYSTEMTIME start_ = {};
+    std::vector<StageTime> stages_;
+};

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "base/diagnostic_log.h"
@@ -87,9 +88,8 @@ void deleteLogIfDelivered(const CDeliveredFiles& delivered, const std::wstring& 
     writeLogLine(L"Log file kept, " + why + L": " + path);
 }
 
-void deleteClientLogs(const CDeliveredFiles& delivered, const std::wstring& keptOutput)
+void deleteClientLogs(const std::wstring& folder, const CDeliveredFiles& delivered, const std::wstring& keptOutput)
 {
-    const std::wstring folder = CApReportIni::getLogDirectory();
     // An empty setting would make the search pattern "*" in whatever the current folder is.
     if (folder.empty()) {
         return;
@@ -101,9 +101,10 @@ void deleteClientLogs(const CDeliveredFiles& delivered, const std::wstring& kept
     });
 }
 
-void deleteEngineLogs(const CDeliveredFiles& delivered, const std::wstring& keptOutput)
+void deleteEngineLogs(const std::map<std::wstring, std::wstring>& furtherPaths, const CDeliveredFiles& delivered,
+    const std::wstring& keptOutput)
 {
-    for (const std::wstring& folder : engineLogFolders(CApReportIni::getAdditionalPrtPaths())) {
+    for (const std::wstring& folder : engineLogFolders(furtherPaths)) {
         forEachSelectedEntry(folder, isEngineLogName, [&](const std::wstring& name, bool isFolder) {
             deleteLogIfDelivered(delivered, keptOutput, folder + name, isFolder, [&](DWORD error) {
                 std::wostringstream message;
@@ -132,12 +133,13 @@ void deleteDeliveredDump(const CDeliveredFiles& delivered, const std::wstring& k
 
 } // namespace
 
-void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReachedOutput,
-    const std::wstring& outputPath, const ReportContents& contents)
+void cleanUpAfterReport(const CApReportIni& settings, const std::wstring& temporaryReportPath,
+    bool reportReachedOutput, const std::wstring& outputPath, const ReportContents& contents,
+    std::optional<int> engineCollectStatus)
 {
     const CDeliveredFiles delivered(contents, reportReachedOutput);
     std::wstring log;
-    for (const RunFile& file : runFiles()) {
+    for (const RunFile& file : runFiles(settings)) {
         switch (file.kind) {
         case RunFileKind::Working:
             deleteIfNamed(file.path, outputPath);
@@ -157,7 +159,7 @@ void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReac
         if (!temporaryReportPath.empty() && GetFileAttributesW(temporaryReportPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
             writeLogLine(L"The report did not reach the output path and is kept at " + temporaryReportPath);
         }
-        if (CApReportIni::isDeleteLogsEnabled()) {
+        if (settings.isDeleteLogsEnabled()) {
             writeLogLine(L"No report reached the output path: the log files are kept.");
         }
         return;
@@ -171,21 +173,21 @@ void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReac
         writeLogLine(L"The diagnostic log is kept, " + logKept);
     }
 
-    if (!CApReportIni::isDeleteLogsEnabled()) {
+    if (!settings.isDeleteLogsEnabled()) {
         return;
     }
     // The diagnostic log went with the working files: these lines begin a new one.
     writeLogLine(L"Deleting Log files");
     // Tests change a log here, between its collection and its check, as a client writing on would.
     runTestCommand(L"VOSSEL_PRT_TEST_BEFORE_LOG_CHECK");
-    deleteClientLogs(delivered, outputPath);
+    deleteClientLogs(settings.getLogDirectory(), delivered, outputPath);
 
     if (!IsVirtualisedEnv()) {
         return;
     }
     // The engine's logs are only the user's to lose when the engine collected them in this run.
-    if (!engineLogsCollected()) {
-        const std::optional<int> status = engineCollectStatus();
+    if (engineCollectStatus != 0) {
+        const std::optional<int>& status = engineCollectStatus;
         writeLogLine(status ? L"Pellow HVD Log files kept: collecting them gave status " + std::to_wstring(*status)
                             : std::wstring(L"Pellow HVD Log files kept: they were not collected in this run"));
         return;
@@ -193,5 +195,5 @@ void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReac
     writeLogLine(L"Deleting Pellow HVD Log files");
     deleteVirtualDesktopLogs();
     writeLogLine(L"Deleting Pellow HVD Log files");
-    deleteEngineLogs(delivered, outputPath);
+    deleteEngineLogs(settings.getAdditionalPrtPaths(), delivered, outputPath);
 }

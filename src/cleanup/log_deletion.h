@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "report/report_contents.h"
 
+class CApReportIni;
+
 // The last stage of every run that got past the settings: deletes the tool's working files and,
-// when the settings ask for it, the client's logs (and on a virtual desktop the media engine's).
+// when settings ask for it, the client's logs (and on a virtual desktop the media engine's).
 //
 // What the run made decides what may go. temporaryReportPath is the path that saving recorded,
 // empty when the run never got that far; reportReachedOutput tells whether this run's report
@@ -16,5 +19,9 @@
 // goes only when that very file is in it; the engine's logs only when the engine collected them in
 // this run. A log that stays gets one line naming it and why. Whatever outputPath names is never
 // deleted, however it is spelt.
-void cleanUpAfterReport(const std::wstring& temporaryReportPath, bool reportReachedOutput,
-    const std::wstring& outputPath, const ReportContents& contents);
+//
+// engineCollectStatus is what the media engine gave when this run had it collect its logs (0 is
+// success), nothing when it was not asked.
+void cleanUpAfterReport(const CApReportIni& settings, const std::wstring& temporaryReportPath,
+    bool reportReachedOutput, const std::wstring& outputPath, const ReportContents& contents,
+    std::optional<int> engineCollectStatus);

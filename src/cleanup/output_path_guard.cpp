@@ -6,21 +6,21 @@
 #include "settings/ap_report_ini.h"
 #include "vdi/virtual_desktop.h"
 
-OutputPathCheck checkOutputPath(const std::wstring& outputPath)
+OutputPathCheck checkOutputPath(const CApReportIni& settings, const std::wstring& outputPath)
 {
     // Known before the stages that make them: the dump stage and the worker may not have begun.
-    if (const std::optional<RunFile> file = runFileAt(outputPath)) {
+    if (const std::optional<RunFile> file = runFileAt(settings, outputPath)) {
         return {OutputPathClash::WorkingFile, file->path};
     }
-    if (!CApReportIni::isDeleteLogsEnabled()) {
+    if (!settings.isDeleteLogsEnabled()) {
         return {};
     }
-    const std::wstring logFolder = CApReportIni::getLogDirectory();
+    const std::wstring logFolder = settings.getLogDirectory();
     std::wstring name;
     if (isEntryOfFolder(outputPath, logFolder, name) && isDeletableClientLogName(name)) {
         return {OutputPathClash::DeletedLog, logFolder + name};
     }
-    for (const std::wstring& folder : engineLogFolders(CApReportIni::getAdditionalPrtPaths())) {
+    for (const std::wstring& folder : engineLogFolders(settings.getAdditionalPrtPaths())) {
         if (isEntryOfFolder(outputPath, folder, name) && isEngineLogName(name) && IsVirtualisedEnv()) {
             return {OutputPathClash::DeletedLog, folder + name};
         }

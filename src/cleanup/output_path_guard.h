@@ -2,6 +2,8 @@
 
 #include <string>
 
+class CApReportIni;
+
 // The report must never be one of the files that the same run deletes at its end: the closing
 // line would say "Report written" over a report that is gone.
 
@@ -17,7 +19,7 @@ struct OutputPathCheck {
     std::wstring clashesWith;
 };
 
-// What the clean-up at the end of this run would take if the report were written to outputPath,
-// however that path is spelt. Asks for the virtual desktop only when outputPath lies in one of the
+// What the clean-up at the end of the run with these settings would take if the report were
+// written to outputPath, however that path is spelt. Asks for the virtual desktop only when outputPath lies in one of the
 // media engine's log folders under a name that the log deletion takes.
-OutputPathCheck checkOutputPath(const std::wstring& outputPath);
+OutputPathCheck checkOutputPath(const CApReportIni& settings, const std::wstring& outputPath);

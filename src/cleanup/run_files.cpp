@@ -46,22 +46,22 @@ bool hasRoomForReport(const std::wstring& temporaryFolder, const std::wstring& r
     return fits(temporaryFolder, reportName.size() + (encrypted ? std::wcslen(kEncryptedSideEnding) : 0));
 }
 
-std::vector<RunFile> runFiles()
+std::vector<RunFile> runFiles(const CApReportIni& settings)
 {
     std::vector<RunFile> files = {
-        {CApReportIni::getCommentFilePath(), RunFileKind::Working},
-        {CApReportIni::getMetadataFilePath(), RunFileKind::Working},
-        {CApReportIni::getGdiFilePath(), RunFileKind::Working},
+        {settings.getCommentFilePath(), RunFileKind::Working},
+        {settings.getMetadataFilePath(), RunFileKind::Working},
+        {settings.getGdiFilePath(), RunFileKind::Working},
         // The prefix itself, as a file; the numbered screenshots belong to the client.
-        {CApReportIni::getScreenshotPrefix(), RunFileKind::Working},
+        {settings.getScreenshotPrefix(), RunFileKind::Working},
         {plannedSystemInfoFilePath(), RunFileKind::Working},
     };
     for (const std::wstring& output : commandOutputPaths(plannedSystemInfoFilePath())) {
         files.push_back({output, RunFileKind::Working});
     }
     files.push_back({crashDumpFolder() + kClientDumpFileName, RunFileKind::Dump});
-    files.push_back({CApReportIni::getDntDumpFilePath(false), RunFileKind::Dump});
-    files.push_back({CApReportIni::getDntDumpFilePath(true), RunFileKind::Dump});
+    files.push_back({settings.getDntDumpFilePath(false), RunFileKind::Dump});
+    files.push_back({settings.getDntDumpFilePath(true), RunFileKind::Dump});
     files.push_back({getLogFilePath(), RunFileKind::Log});
     // A setting that names no file (an empty screenshot prefix in the default settings) is none.
     files.erase(std::remove_if(files.begin(), files.end(), [](const RunFile& file) { return file.path.empty(); }),
@@ -69,9 +69,9 @@ std::vector<RunFile> runFiles()
     return files;
 }
 
-std::optional<RunFile> runFileAt(const std::wstring& path)
+std::optional<RunFile> runFileAt(const CApReportIni& settings, const std::wstring& path)
 {
-    for (const RunFile& file : runFiles()) {
+    for (const RunFile& file : runFiles(settings)) {
         if (isSamePath(path, file.path)) {
             return file;
         }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class CApReportIni;
+
 // The files a run makes and may delete, known in one place: the room check before anything is
 // written, the output guard, the preview and the clean-up all ask here, and compare paths by what
 // the file system says they name, never by their text.
@@ -30,9 +32,9 @@ bool canHoldRunFiles(const std::wstring& temporaryFolder);
 // files when it is encrypted), fits within the classic path limit as well.
 bool hasRoomForReport(const std::wstring& temporaryFolder, const std::wstring& reportName, bool encrypted);
 
-// Every file this run's clean-up may delete, once the settings are read; the machine description's
+// Every file this run's clean-up may delete, once settings are read; the machine description's
 // and the dumps' paths as the stages that make them will name them.
-std::vector<RunFile> runFiles();
+std::vector<RunFile> runFiles(const CApReportIni& settings);
 
 // The run file that path names, however it is spelt; none when it names none of them.
-std::optional<RunFile> runFileAt(const std::wstring& path);
+std::optional<RunFile> runFileAt(const CApReportIni& settings, const std::wstring& path);

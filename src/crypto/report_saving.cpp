@@ -9,7 +9,6 @@
 
 #include "base/diagnostic_log.h"
 #include "base/temp_folder.h"
-#include "settings/encryption_certificate.h"
 #include "crypto/output_file.h"
 #include "platform/lumocoreutils/encryption_utils.h"
 #include "platform/lumocoreutils/text.h"
@@ -20,7 +19,7 @@ namespace {
 constexpr size_t kReportPathRoom = MAX_PATH;
 } // namespace
 
-SavedReport saveReportArchive(CZipArchive& archive, const std::wstring& archiveFileName)
+SavedReport saveReportArchive(CZipArchive& archive, const std::wstring& archiveFileName, const CApReportIni& settings)
 {
     const std::wstring temp = getTempFolder(MAX_PATH);
     if (temp.size() + archiveFileName.size() >= kReportPathRoom) {
@@ -36,11 +35,11 @@ SavedReport saveReportArchive(CZipArchive& archive, const std::wstring& archiveF
     if (!archive.isArchiveFinished()) {
         return report;
     }
-    if (!CApReportIni::isPrtEncryptionEnabled()) {
+    if (!settings.isPrtEncryptionEnabled()) {
         report.saved = archive.writeArchiveFile(report.path);
         return report;
     }
-    const std::string certificate = getEncryptionCertificate();
+    const std::string& certificate = settings.encryptionCertificate();
     if (certificate.empty()) {
         writeLogLine(L"Failed to retrieve the certificate for encryption");
         return report;

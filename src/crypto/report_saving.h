@@ -4,6 +4,8 @@
 
 #include "archive/zip_archive.h"
 
+class CApReportIni;
+
 // Saving a finished report archive and moving it to the output path. They take the archive and
 // paths: what a report holds, and how it was collected, is not their business.
 
@@ -15,9 +17,11 @@ struct SavedReport {
     bool saved = false;
 };
 
-// Writes the finished archive to the temporary folder under archiveFileName, encrypted when the
-// settings ask for it. An archive that was never finished is no report and is not written.
-[[nodiscard]] SavedReport saveReportArchive(CZipArchive& archive, const std::wstring& archiveFileName);
+// Writes the finished archive to the temporary folder under archiveFileName, encrypted for the
+// settings' certificate when they ask for it. An archive that was never finished is no report and
+// is not written.
+[[nodiscard]] SavedReport saveReportArchive(
+    CZipArchive& archive, const std::wstring& archiveFileName, const CApReportIni& settings);
 
 // Encrypts the finished archive into the ".enc" and ".esk" files beside path. Logs nothing.
 [[nodiscard]] bool encryptArchiveToFiles(CZipArchive& archive, const std::string& certificate, const std::wstring& path);

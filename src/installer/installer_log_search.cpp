@@ -11,7 +11,7 @@
 #include "base/scoped_find_handle.h"
 #include "installer/wide_text_reader.h"
 
-std::vector<std::wstring> InstallerLogSearch::getFilesInFolder(const std::wstring& folder)
+std::vector<std::wstring> CInstallerLogSearch::getFilesInFolder(const std::wstring& folder)
 {
     std::vector<std::wstring> files;
     WIN32_FIND_DATAW entry = {};
@@ -27,7 +27,7 @@ std::vector<std::wstring> InstallerLogSearch::getFilesInFolder(const std::wstrin
     return files;
 }
 
-std::wstring InstallerLogSearch::findProductMsiLog(std::vector<std::wstring>& files)
+std::wstring CInstallerLogSearch::findProductMsiLog(std::vector<std::wstring>& files)
 {
     // Each time is read once before the sort: a file that changes or vanishes while it runs must
     // not make the order inconsistent, which the sort does not allow.

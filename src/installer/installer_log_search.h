@@ -9,7 +9,7 @@
 inline constexpr wchar_t kInstallerProductCode[] = L"{3C0E7D52-9A41-4B6E-8F20-71D5A6C9B314}";
 
 // The search for the client's Windows Installer log among every product's logs in one folder.
-class InstallerLogSearch {
+class CInstallerLogSearch {
 public:
     // folder + name of every entry of folder (which ends with a backslash) that is not a folder,
     // in the order the system lists them; empty when the folder cannot be listed.

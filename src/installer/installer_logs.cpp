@@ -8,28 +8,25 @@
 #include "installer/installer_log_search.h"
 #include "base/run_file_names.h"
 
-std::wstring getInstallerLogPath()
+std::wstring CInstallerLogs::getInstallerLogPath()
 {
-    static std::wstring path;
-    if (path.empty()) {
-        path = getTempFolder(MAX_PATH) + kInstallerLogFileName;
+    if (installerLogPath_.empty()) {
+        installerLogPath_ = getTempFolder(MAX_PATH) + kInstallerLogFileName;
     }
-    return path;
+    return installerLogPath_;
 }
 
-std::wstring findInstallerMsiLog()
+std::wstring CInstallerLogs::findInstallerMsiLog()
 {
-    // Only a search that found a log is kept; one that found none runs again at the next call.
-    static std::wstring path;
-    if (!path.empty()) {
-        return path;
+    if (!msiLogPath_.empty()) {
+        return msiLogPath_;
     }
     const std::wstring folder = getTempFolder(MAX_PATH);
     if (folder.empty()) {
         return {};
     }
-    auto library = std::make_shared<InstallerLogSearch>();
+    auto library = std::make_shared<CInstallerLogSearch>();
     std::vector<std::wstring> files = library->getFilesInFolder(folder);
-    path = library->findProductMsiLog(files);
-    return path;
+    msiLogPath_ = library->findProductMsiLog(files);
+    return msiLogPath_;
 }

@@ -2,6 +2,7 @@
 #include <shlwapi.h>
 
 #include "base/diagnostic_log.h"
+#include "base/stage_timings.h"
 #include "base/unwritten_files.h"
 #include "installer/installer_logs.h"
 #include "platform/vosselutils/file_utils.h"
@@ -11,7 +12,6 @@
 #include "report/manifest.h"
 #include "report/client_version.h"
 #include "settings/ap_report_ini.h"
-#include "sysinfo/dump_file.h"
 #include "sysinfo/process_dumps.h"
 #include "sysinfo/system_info_worker.h"
 #include "vdi/virtual_desktop.h"
@@ -63,10 +63,10 @@ ManifestFacts CApReport::manifestFacts()
     facts.toolVersion = getToolVersion();
     facts.clientVersion = getClientVersion();
     facts.reportName = getArchiveFileName();
-    facts.startedUtc = runStartUtc();
+    facts.startedUtc = timings_.runStartUtc();
     GetSystemTime(&facts.endedUtc);
     facts.options = manifestOptions(runOptions_);
-    facts.stages = stageTimes();
+    facts.stages = timings_.stageTimes();
     return facts;
 }
 
@@ -75,14 +75,14 @@ std::vector<std::wstring> CApReport::fixedEntryNames()
     // The entries of collectInto below that come from fixed places, as far as they are known before
     // it starts; a name kept for an entry that does not come to be costs nothing.
     std::vector<std::wstring> names = {L"Contacts\\vosselAllContacts.xml", L"Config\\vosselAllConfig.xml",
-        L"RawStackTrace.txt", fileNameOf(CApReportIni::getIniFilePath()), kClientDumpFileName,
-        fileNameOf(CApReportIni::getDntDumpFilePath(false)), fileNameOf(CApReportIni::getDntDumpFilePath(true)),
-        L"SystemInfo\\" + fileNameOf(plannedSystemInfoFilePath()), fileNameOf(CApReportIni::getCommentFilePath()),
-        fileNameOf(CApReportIni::getMetadataFilePath()), fileNameOf(CApReportIni::getGdiFilePath()),
-        fileNameOf(getInstallerLogPath()), fileNameOf(findInstallerMsiLog()), fileNameOf(getLogFilePath()),
+        L"RawStackTrace.txt", fileNameOf(settings_.getIniFilePath()), kClientDumpFileName,
+        fileNameOf(settings_.getDntDumpFilePath(false)), fileNameOf(settings_.getDntDumpFilePath(true)),
+        L"SystemInfo\\" + fileNameOf(plannedSystemInfoFilePath()), fileNameOf(settings_.getCommentFilePath()),
+        fileNameOf(settings_.getMetadataFilePath()), fileNameOf(settings_.getGdiFilePath()),
+        fileNameOf(installerLogs_.getInstallerLogPath()), fileNameOf(installerLogs_.findInstallerMsiLog()), fileNameOf(getLogFilePath()),
         kManifestEntryName};
     for (int screenshot = 1; screenshot <= 3; ++screenshot) {
-        names.push_back(fileNameOf(CApReportIni::getScreenshotFilePath(screenshot)));
+        names.push_back(fileNameOf(settings_.getScreenshotFilePath(screenshot)));
     }
     for (const std::wstring& log : logFileNames()) {
         names.push_back(log);
@@ -103,10 +103,10 @@ void CApReport::collectInto(IReportSink& sink)
 {
     const bool makesReport = sink.makesReport();
     if (makesReport && IsVirtualisedEnv() && VerifyVersion(vosselutils::toString(getClientVersion()))) {
-        collectVirtualDesktopLogs();
+        engineCollectStatus_ = collectVirtualDesktopLogs([this] { systemInfo_.wait(); });
     }
 
-    addAdditionalFolders(sink, CApReportIni::isForensicsContactDataEnabled());
+    addAdditionalFolders(sink, settings_.isForensicsContactDataEnabled());
     addConfigExport(sink);
     copyConfigDirectory(sink, L"properties");
     // Asked again: the answer is never remembered.
@@ -119,25 +119,29 @@ void CApReport::collectInto(IReportSink& sink)
     addRawStackTrace(sink);
 
     constexpr EntryTreatment generated = EntryTreatment::Generated;
-    sink.addFile(CApReportIni::getIniFilePath(), L"");
-    sink.addFile(dumpFileToCollect(clientDumpFile_), L"", generated);
-    sink.addFile(dumpFileToCollect(CApReportIni::getDntDumpFilePath(false)), L"", generated);
-    sink.addFile(dumpFileToCollect(CApReportIni::getDntDumpFilePath(true)), L"", generated);
+    sink.addFile(settings_.getIniFilePath(), L"");
+    // A dump that the dump stage left out is no entry (an empty path is none).
+    const auto collectable = [this](const std::wstring& path) {
+        return leftOutDumps_.count(path) ? std::wstring() : path;
+    };
+    sink.addFile(collectable(clientDumpFile_), L"", generated);
+    sink.addFile(collectable(settings_.getDntDumpFilePath(false)), L"", generated);
+    sink.addFile(collectable(settings_.getDntDumpFilePath(true)), L"", generated);
     // The machine description is joined only here, so that everything before it is compressed
     // while the worker still runs (systeminfo alone can take many seconds); its file is read only
     // after the join.
-    waitForSystemInfoThread();
-    addWorkingFile(sink, getSystemInfoFilePath(), L"SystemInfo\\");
-    addWorkingFile(sink, CApReportIni::getCommentFilePath());
-    addWorkingFile(sink, CApReportIni::getMetadataFilePath());
-    addWorkingFile(sink, CApReportIni::getGdiFilePath());
+    systemInfo_.wait();
+    addWorkingFile(sink, systemInfo_.filePath(), L"SystemInfo\\");
+    addWorkingFile(sink, settings_.getCommentFilePath());
+    addWorkingFile(sink, settings_.getMetadataFilePath());
+    addWorkingFile(sink, settings_.getGdiFilePath());
     sink.addChosenFile(attachedFile_, L"", L"Attached");
     for (int screenshot = 1; screenshot <= 3; ++screenshot) {
-        sink.addFile(CApReportIni::getScreenshotFilePath(screenshot), L"");
+        sink.addFile(settings_.getScreenshotFilePath(screenshot), L"");
     }
     addLogFiles(sink);
-    sink.addFile(getInstallerLogPath(), L"");
-    sink.addFile(findInstallerMsiLog(), L"");
+    sink.addFile(installerLogs_.getInstallerLogPath(), L"");
+    sink.addFile(installerLogs_.findInstallerMsiLog(), L"");
     // The log goes in as it stands now: what the saving and clean-up write later is not in it.
     sink.addFile(getLogFilePath(), L"", generated);
 }

@@ -160,14 +160,14 @@ bool isClientLogFileName(const std::wstring& name)
 void CApReport::addAdditionalFolders(IReportSink& sink, bool contactsEnabled)
 {
     // Refused when the settings were read, each with its log line: the report names them too.
-    for (const RefusedPrtPath& refused : CApReportIni::getRefusedPrtPaths()) {
+    for (const RefusedPrtPath& refused : settings_.getRefusedPrtPaths()) {
         sink.leftOut(refused.path, refused.why == RefusedPrtPath::Why::WholeDrive ? LeftOutReason::WholeDrive
                                                                                   : LeftOutReason::SettingsLineCutShort);
     }
     std::vector<std::wstring> files;
     files.reserve(10);
     CConfigFolderExclusion configFolder(vosselutils::toWideString(vosselutils::FileUtils::getConfigDirectory()));
-    for (const auto& [name, folder] : CApReportIni::getAdditionalPrtPaths()) {
+    for (const auto& [name, folder] : settings_.getAdditionalPrtPaths()) {
         const std::wstring pattern = folder + L"\\*";
         if (isContactsFolder(pattern)) {
             if (contactsEnabled) {
@@ -224,13 +224,13 @@ std::vector<std::wstring> CApReport::logFileNames()
 {
     std::vector<std::wstring> names;
     DWORD error = 0;
-    findClientLogs(CApReportIni::getLogDirectory(), names, error);
+    findClientLogs(settings_.getLogDirectory(), names, error);
     return names;
 }
 
 void CApReport::addLogFiles(IReportSink& sink)
 {
-    const std::wstring folder = CApReportIni::getLogDirectory();
+    const std::wstring folder = settings_.getLogDirectory();
     std::vector<std::wstring> names;
     DWORD error = 0;
     if (!findClientLogs(folder, names, error)) {

@@ -40,7 +40,7 @@ std::wstring findElementValue(const std::wstring& text, const std::wstring& tag)
 
 void CApReport::writeUserComment(const std::wstring& text)
 {
-    writeUnicodeTextFile(CApReportIni::getCommentFilePath(), text);
+    writeUnicodeTextFile(settings_.getCommentFilePath(), text);
 }
 
 void CApReport::setProblemArea(const std::wstring& text)
@@ -69,9 +69,9 @@ void CApReport::writeMetadata()
     const bool virtualDesktop = IsVirtualisedEnv();
     std::wostringstream text;
     text << getLastLoggedInUser() << L"," << (virtualDesktop ? std::wstring(L"KPXN") : problemArea_) << L","
-         << crashIndicator_ << L"," << getClientVersion() << L"," << CApReportIni::getProductMode() << L","
+         << crashIndicator_ << L"," << getClientVersion() << L"," << settings_.getProductMode() << L","
          << getLastLoadedUserProfile() << L"\n" << getClientVersionBanner();
-    writeUnicodeTextFile(CApReportIni::getMetadataFilePath(), text.str());
+    writeUnicodeTextFile(settings_.getMetadataFilePath(), text.str());
 }
 
 std::wstring CApReport::getArchiveFileName()

@@ -32,12 +32,6 @@ void logFlag(const wchar_t* text, bool value)
 
 } // namespace
 
-CApReportIni::Values& CApReportIni::values()
-{
-    static Values settings;
-    return settings;
-}
-
 bool CApReportIni::readReportSettings(const std::function<void()>& workingPathsKnown, bool askClientToFlush)
 {
     Values& v = values();
@@ -162,7 +156,7 @@ void CApReportIni::readAdditionalPrtPaths()
     }
 }
 
-bool CApReportIni::iniFileExists()
+bool CApReportIni::iniFileExists() const
 {
     ScopedFileHandle file(CreateFileW(values().iniFilePath.c_str(), GENERIC_READ,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -170,40 +164,40 @@ bool CApReportIni::iniFileExists()
     return file.isValid();
 }
 
-std::wstring CApReportIni::getIniFilePath() { return values().iniFilePath; }
-unsigned long CApReportIni::getProcessId() { return values().processId; }
-unsigned long CApReportIni::getExceptionAddress() { return values().exceptionAddress; }
-unsigned long CApReportIni::getExceptionThreadId() { return values().exceptionThreadId; }
-bool CApReportIni::isDumpFileDisabled() { return values().dumpFileDisabled; }
-bool CApReportIni::isForensicsContactDataEnabled() { return values().forensicsContactDataEnabled; }
-bool CApReportIni::isDeleteLogsEnabled() { return values().deleteLogsEnabled; }
-bool CApReportIni::isPrtEncryptionEnabled() { return values().prtEncryptionEnabled; }
-std::wstring CApReportIni::getLogDirectory() { return values().logDirectory; }
-std::wstring CApReportIni::getProductMode() { return values().productMode; }
-std::wstring CApReportIni::getCertificateName() { return values().certificateName; }
-std::wstring CApReportIni::getCommentFilePath() { return values().commentFilePath; }
-std::wstring CApReportIni::getMetadataFilePath() { return values().metadataFilePath; }
-std::wstring CApReportIni::getGdiFilePath() { return values().gdiFilePath; }
+std::wstring CApReportIni::getIniFilePath() const { return values().iniFilePath; }
+unsigned long CApReportIni::getProcessId() const { return values().processId; }
+unsigned long CApReportIni::getExceptionAddress() const { return values().exceptionAddress; }
+unsigned long CApReportIni::getExceptionThreadId() const { return values().exceptionThreadId; }
+bool CApReportIni::isDumpFileDisabled() const { return values().dumpFileDisabled; }
+bool CApReportIni::isForensicsContactDataEnabled() const { return values().forensicsContactDataEnabled; }
+bool CApReportIni::isDeleteLogsEnabled() const { return values().deleteLogsEnabled; }
+bool CApReportIni::isPrtEncryptionEnabled() const { return values().prtEncryptionEnabled; }
+std::wstring CApReportIni::getLogDirectory() const { return values().logDirectory; }
+std::wstring CApReportIni::getProductMode() const { return values().productMode; }
+std::wstring CApReportIni::getCertificateName() const { return values().certificateName; }
+std::wstring CApReportIni::getCommentFilePath() const { return values().commentFilePath; }
+std::wstring CApReportIni::getMetadataFilePath() const { return values().metadataFilePath; }
+std::wstring CApReportIni::getGdiFilePath() const { return values().gdiFilePath; }
 
-std::wstring CApReportIni::getScreenshotPrefix() { return values().screenshotPrefix; }
+std::wstring CApReportIni::getScreenshotPrefix() const { return values().screenshotPrefix; }
 
-std::wstring CApReportIni::getScreenshotFilePath(int index)
+std::wstring CApReportIni::getScreenshotFilePath(int index) const
 {
     const std::wstring& prefix = values().screenshotPrefix;
     return prefix.empty() ? std::wstring() : prefix + std::to_wstring(index) + L".png";
 }
 
-std::wstring CApReportIni::getDntDumpFilePath(bool is64Bit)
+std::wstring CApReportIni::getDntDumpFilePath(bool is64Bit) const
 {
     return is64Bit ? values().dnt64DumpFilePath : values().dntDumpFilePath;
 }
 
-std::map<std::wstring, std::wstring> CApReportIni::getAdditionalPrtPaths()
+std::map<std::wstring, std::wstring> CApReportIni::getAdditionalPrtPaths() const
 {
     return values().additionalPrtPaths;
 }
 
-std::vector<RefusedPrtPath> CApReportIni::getRefusedPrtPaths()
+std::vector<RefusedPrtPath> CApReportIni::getRefusedPrtPaths() const
 {
     return values().refusedPrtPaths;
 }

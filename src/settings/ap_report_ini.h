@@ -16,8 +16,8 @@ struct RefusedPrtPath {
 };
 
 // The report settings that the client writes to "VosselPRT.ini" in the temporary folder, and the
-// paths of the tool's working files. The values are process-wide: the reader and the default
-// settings write them, every later stage reads them through the static accessors.
+// paths of the tool's working files. The run owns one object: the reader (and the default
+// settings, when there is no file) fill it, and each later stage is handed what it reads.
 class CApReportIni {
 public:
     CApReportIni() = default;
@@ -36,34 +36,39 @@ public:
     // Looks the subject up in the current user's system store storeName; on success this object
     // holds the store and the certificate, and the encryption certificate is kept.
     bool findCertificate(std::wstring storeName, std::string subject);
+    // The certificate the report is encrypted for, Base64 text of its encoded bytes without line
+    // breaks; empty when the settings found none.
+    const std::string& encryptionCertificate() const { return values_.encryptionCertificate; }
 
     // True when the settings file can be opened for reading.
-    static bool iniFileExists();
-    static std::wstring getIniFilePath();
+    bool iniFileExists() const;
+    std::wstring getIniFilePath() const;
 
-    static unsigned long getProcessId();
-    static unsigned long getExceptionAddress();
-    static unsigned long getExceptionThreadId();
-    static bool isDumpFileDisabled();
-    static bool isForensicsContactDataEnabled();
-    static bool isDeleteLogsEnabled();
-    static bool isPrtEncryptionEnabled();
-    static std::wstring getLogDirectory();
-    static std::wstring getProductMode();
-    static std::wstring getCertificateName();
-    static std::wstring getCommentFilePath();
-    static std::wstring getMetadataFilePath();
-    static std::wstring getGdiFilePath();
+    unsigned long getProcessId() const;
+    unsigned long getExceptionAddress() const;
+    unsigned long getExceptionThreadId() const;
+    bool isDumpFileDisabled() const;
+    bool isForensicsContactDataEnabled() const;
+    bool isDeleteLogsEnabled() const;
+    bool isPrtEncryptionEnabled() const;
+    std::wstring getLogDirectory() const;
+    std::wstring getProductMode() const;
+    std::wstring getCertificateName() const;
+    std::wstring getCommentFilePath() const;
+    std::wstring getMetadataFilePath() const;
+    std::wstring getGdiFilePath() const;
     // The temporary folder + "Vossel_Screenshot"; empty with default settings.
-    static std::wstring getScreenshotPrefix();
+    std::wstring getScreenshotPrefix() const;
     // Empty when there is no screenshot prefix; otherwise prefix + index + ".png".
-    static std::wstring getScreenshotFilePath(int index);
-    static std::wstring getDntDumpFilePath(bool is64Bit);
-    static std::map<std::wstring, std::wstring> getAdditionalPrtPaths();
-    static std::vector<RefusedPrtPath> getRefusedPrtPaths();
+    std::wstring getScreenshotFilePath(int index) const;
+    std::wstring getDntDumpFilePath(bool is64Bit) const;
+    std::map<std::wstring, std::wstring> getAdditionalPrtPaths() const;
+    std::vector<RefusedPrtPath> getRefusedPrtPaths() const;
 
 protected:
-    // The process-wide values behind the accessors.
+    friend class CApReportIniDefault;
+
+    // The values behind the accessors.
     struct Values {
         std::wstring iniFilePath;
         std::wstring logServerUrl;
@@ -87,8 +92,10 @@ protected:
         std::wstring dnt64DumpFilePath;
         std::map<std::wstring, std::wstring> additionalPrtPaths;
         std::vector<RefusedPrtPath> refusedPrtPaths;
+        std::string encryptionCertificate; // found by findCertificate, not read from the file
     };
-    static Values& values();
+    Values& values() { return values_; }
+    const Values& values() const { return values_; }
 
     ScopedCertStore certStore_;
     ScopedCertContext certificate_;
@@ -96,5 +103,7 @@ protected:
 private:
     // False when the run must go on without the further paths: no name, or no certificate.
     bool checkEncryptionCertificate();
-    static void readAdditionalPrtPaths();
+    void readAdditionalPrtPaths();
+
+    Values values_;
 };

@@ -22,7 +22,7 @@ CApReportIniDefault::CApReportIniDefault()
 {
 }
 
-bool CApReportIniDefault::generateDefaultSettings()
+bool CApReportIniDefault::generateDefaultSettings(CApReportIni& settings) const
 {
     const auto clients = vosselutils::SystemUtils::getProcessIDByName(L"OrmelVossel.exe", false);
     if (clients.empty()) {
@@ -33,7 +33,7 @@ bool CApReportIniDefault::generateDefaultSettings()
     const std::wstring& local = localFolder_;
     const std::wstring& roaming = roamingFolder_;
     const std::wstring& temp = tempFolder_;
-    Values& v = values();
+    CApReportIni::Values& v = settings.values();
     v.processId = clients.front();
     v.logDirectory = local + kClientFolder + L"Logs\\";
     v.dumpFileDisabled = false;

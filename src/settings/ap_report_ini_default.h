@@ -6,13 +6,13 @@
 
 // Settings made up from the running client and the user's standard folders, for a run that found
 // no settings file (typically one started from a command line).
-class CApReportIniDefault : public CApReportIni {
+class CApReportIniDefault {
 public:
     CApReportIniDefault();
-    ~CApReportIniDefault() override = default;
 
-    // False, changing nothing, when no client process runs.
-    bool generateDefaultSettings();
+    // Writes the made-up values into settings (a further path already named there keeps its
+    // folder). False, changing nothing, when no client process runs.
+    [[nodiscard]] bool generateDefaultSettings(CApReportIni& settings) const;
 
 private:
     std::wstring localFolder_;

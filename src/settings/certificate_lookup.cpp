@@ -8,7 +8,7 @@
 #include "base/diagnostic_log.h"
 #include "platform/lumocoreutils/text.h"
 #include "settings/ap_report_ini.h"
-#include "settings/encryption_certificate.h"
+#include "settings/certificate_base64.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ bool CApReportIni::findCertificate(std::wstring storeName, std::string subject)
         return false;
     }
     logWeaknesses(certificate_.get());
-    setEncryptionCertificate(
-        encodeCertificateBase64(certificate_.get()->pbCertEncoded, certificate_.get()->cbCertEncoded));
+    values_.encryptionCertificate =
+        encodeCertificateBase64(certificate_.get()->pbCertEncoded, certificate_.get()->cbCertEncoded);
     return true;
 }

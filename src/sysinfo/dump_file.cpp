@@ -1,17 +1,9 @@
 #include "sysinfo/dump_file.h"
 
-#include <set>
-
 #include "base/diagnostic_log.h"
 #include "sysinfo/minidump_check.h"
 
 namespace {
-
-std::set<std::wstring>& leftOutDumps()
-{
-    static std::set<std::wstring> paths;
-    return paths;
-}
 
 bool sameStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b)
 {
@@ -52,19 +44,14 @@ bool publishDump(const std::wstring& partialPath, const std::wstring& path)
     return false;
 }
 
-void leaveOutIfUnchanged(const std::wstring& path, const ExistingDump& before)
+bool leaveOutIfUnchanged(const std::wstring& path, const ExistingDump& before)
 {
     WIN32_FILE_ATTRIBUTE_DATA now = {};
     if (!before.present || before.complete || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now)
         || !sameStamp(now, before.stamp)) {
-        return;
+        return false;
     }
     writeLogLine(before.earlierRun ? L"dump file of an earlier run is left out of the report: " + path
                                    : L"dump file is not a complete dump and is left out of the report: " + path);
-    leftOutDumps().insert(path);
-}
-
-std::wstring dumpFileToCollect(const std::wstring& path)
-{
-    return leftOutDumps().count(path) ? std::wstring() : path;
+    return true;
 }

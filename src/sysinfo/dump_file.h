@@ -28,8 +28,5 @@ ExistingDump examineExistingDump(const std::wstring& path);
 bool publishDump(const std::wstring& partialPath, const std::wstring& path);
 
 // After a dump that could not be written: when the incomplete file found before is still at path
-// as it was, it stays out of the report, with one log line.
-void leaveOutIfUnchanged(const std::wstring& path, const ExistingDump& before);
-
-// path when the dump there may go into the report; empty when the dump stage left it out.
-std::wstring dumpFileToCollect(const std::wstring& path);
+// as it was, it stays out of the report, with one log line. True when it stays out.
+[[nodiscard]] bool leaveOutIfUnchanged(const std::wstring& path, const ExistingDump& before);

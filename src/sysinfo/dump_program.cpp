@@ -47,15 +47,14 @@ unsigned long dumpProgramLimitMs()
     return limit > 0 && limit < INFINITE ? static_cast<unsigned long>(limit) : kDumpProgramTimeoutMs;
 }
 
-void createDumpFileFor64BitProcess(unsigned long processId, const std::wstring& filePath)
+bool createDumpFileFor64BitProcess(unsigned long processId, const std::wstring& filePath)
 {
     const ExistingDump existing = examineExistingDump(filePath);
     UniqueFile partial = createFileBeside(filePath, GENERIC_WRITE, 0);
     if (!partial.file) {
         writeLogLine(L"Unable to create a file for the dump beside " + filePath + L", error "
             + std::to_wstring(partial.error));
-        leaveOutIfUnchanged(filePath, existing);
-        return;
+        return !leaveOutIfUnchanged(filePath, existing);
     }
     // The program writes the file itself.
     partial.file.reset();
@@ -69,11 +68,11 @@ void createDumpFileFor64BitProcess(unsigned long processId, const std::wstring& 
     } else if (!isCompleteMinidumpFile(partial.path, true)) {
         writeLogLine(L"The dump program's dump is not complete and is not used.");
     } else if (publishDump(partial.path, filePath)) {
-        return;
+        return true;
     }
     // A program still running holds its file open; that file is never given the dump's name.
     DeleteFileW(partial.path.c_str());
-    leaveOutIfUnchanged(filePath, existing);
+    return !leaveOutIfUnchanged(filePath, existing);
 }
 
 std::optional<unsigned long> runDumpProgram(const std::wstring& commandLine, unsigned long timeoutMs)

@@ -4,7 +4,6 @@
 
 #include "base/scoped_handle.h"
 #include "base/unicode_text_file.h"
-#include "settings/ap_report_ini.h"
 #include "sysinfo/gdi_handle_table.h"
 #include "sysinfo/wow64_process_source.h"
 
@@ -18,9 +17,9 @@ std::wstring readGdiHandleTable(unsigned long processId)
     return readGdiHandleTable(source, processId);
 }
 
-void collectGdiHandles()
+void collectGdiHandles(unsigned long processId, const std::wstring& path)
 {
-    writeUnicodeTextFile(CApReportIni::getGdiFilePath(), readGdiHandleTable(CApReportIni::getProcessId()));
+    writeUnicodeTextFile(path, readGdiHandleTable(processId));
 }
 
 void collectGdiHandles(CGdiProcessSource& source, unsigned long processId, const std::wstring& path)
@@ -28,7 +27,7 @@ void collectGdiHandles(CGdiProcessSource& source, unsigned long processId, const
     writeUnicodeTextFile(path, readGdiHandleTable(source, processId));
 }
 
-bool gdiCensusWouldWrite()
+bool gdiCensusWouldWrite(unsigned long processId)
 {
-    return !readGdiHandleTable(CApReportIni::getProcessId()).empty();
+    return !readGdiHandleTable(processId).empty();
 }

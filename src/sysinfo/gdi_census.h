@@ -4,13 +4,13 @@
 
 class CGdiProcessSource;
 
-// Writes the census of the client process's GDI objects to the GDI file. An empty census (any
-// failure, or a client that is not a 32-bit process on 64-bit Windows) writes nothing, so an
+// Writes the census of the client process's GDI objects to the GDI file at path. An empty census
+// (any failure, or a client that is not a 32-bit process on 64-bit Windows) writes nothing, so an
 // older file at that path stays as it was. Nothing is logged.
-void collectGdiHandles();
+void collectGdiHandles(unsigned long processId, const std::wstring& path);
 
 // Whether collectGdiHandles would write the GDI file now; nothing is written.
-bool gdiCensusWouldWrite();
+bool gdiCensusWouldWrite(unsigned long processId);
 
 // The census of the process's GDI objects; empty on every failure.
 std::wstring readGdiHandleTable(unsigned long processId);

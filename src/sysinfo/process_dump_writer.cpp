@@ -47,7 +47,7 @@ std::wstring formatExceptionInfo(unsigned long threadId, unsigned long exception
     return message.str();
 }
 
-void createDumpFileForProcess(unsigned long processId, const std::wstring& filePath,
+bool createDumpFileForProcess(unsigned long processId, const std::wstring& filePath,
     const MINIDUMP_EXCEPTION_INFORMATION* exceptionRecord)
 {
     {
@@ -63,7 +63,7 @@ void createDumpFileForProcess(unsigned long processId, const std::wstring& fileP
         std::wostringstream message;
         message << L"Could not open process: 0x" << std::hex << processId << L",GetLastError=0x" << error;
         writeLogLine(message.str());
-        return;
+        return true;
     }
     logCounts(process.get());
     writeLogLine(L"Dump File: " + filePath);
@@ -73,7 +73,7 @@ void createDumpFileForProcess(unsigned long processId, const std::wstring& fileP
     const ExistingDump existing = examineExistingDump(filePath);
     if (existing.complete) {
         writeLogLine(L"dump file exists,use it.");
-        return;
+        return true;
     }
 
     UniqueFile partial = createFileBeside(filePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
@@ -81,8 +81,7 @@ void createDumpFileForProcess(unsigned long processId, const std::wstring& fileP
         std::wostringstream message;
         message << L"Fails to CreateFile when createDumpFileForProcess, error code=" << std::hex << partial.error;
         writeLogLine(message.str());
-        leaveOutIfUnchanged(filePath, existing);
-        return;
+        return !leaveOutIfUnchanged(filePath, existing);
     }
 
     if (exceptionRecord) {
@@ -101,10 +100,10 @@ void createDumpFileForProcess(unsigned long processId, const std::wstring& fileP
     }
     partial.file.reset();
     if (whole && publishDump(partial.path, filePath)) {
-        return;
+        return true;
     }
     // Nothing of this attempt is left in the way when the user puts a dump made by hand in its place.
     DeleteFileW(partial.path.c_str());
     askForManualDump(processId, filePath);
-    leaveOutIfUnchanged(filePath, existing);
+    return !leaveOutIfUnchanged(filePath, existing);
 }

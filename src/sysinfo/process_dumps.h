@@ -3,30 +3,42 @@
 #include <windows.h>
 #include <dbghelp.h>
 
+#include <set>
 #include <string>
 #include <vector>
+
+class CApReportIni;
 
 // The memory dumps of the client and of the sibling meeting product's companion process, taken
 // before the report is assembled. Every failure is logged and the run goes on.
 
+// What the dump stage did, for the collection: clientDump is the client's dump file path, which
+// the collection takes the dump from (empty when the stage wrote none); leftOut, the dump paths
+// whose files stay out of the report (an incomplete file the stage found there and could not
+// replace).
+struct DumpStageResult {
+    std::wstring clientDump;
+    std::set<std::wstring> leftOut;
+};
+
 // Writes the companion process's dump (when dumpCompanion asks for it, "/dntdmp", and one is
-// running), then the client's, into the crash-dump folder. Returns the client's dump file path,
-// which the collection takes the dump from; empty when the stage wrote none (a cleared stage flag
-// writes none and logs nothing).
-[[nodiscard]] std::wstring createDumpFiles(bool stageFlag, bool dumpCompanion);
+// running) to its path in settings, then the client's (its process and exception from settings)
+// into the crash-dump folder. A cleared stage flag writes none and logs nothing.
+[[nodiscard]] DumpStageResult createDumpFiles(const CApReportIni& settings, bool stageFlag, bool dumpCompanion);
 
 // Writes a full dump of the process to filePath, with the exception record when one is given. An
 // existing complete dump at filePath is kept and used; any other file there is replaced. The dump
 // is written beside filePath and takes its name only when it is whole. When it cannot be written a
 // message box asks the user to make one by hand; an incomplete file that is still there afterwards
-// stays out of the report.
-void createDumpFileForProcess(unsigned long processId, const std::wstring& filePath,
+// stays out of the report: false then.
+[[nodiscard]] bool createDumpFileForProcess(unsigned long processId, const std::wstring& filePath,
     const MINIDUMP_EXCEPTION_INFORMATION* exceptionRecord);
 
 // Has the dump program "x64\Ravik.exe" beside the tool write a full dump of a 64-bit process; its
 // output goes to the diagnostic log. The program writes beside filePath, and its dump takes that
-// name only when the program succeeded within its time and the dump is whole.
-void createDumpFileFor64BitProcess(unsigned long processId, const std::wstring& filePath);
+// name only when the program succeeded within its time and the dump is whole. False when the file
+// at filePath stays out of the report, as createDumpFileForProcess.
+[[nodiscard]] bool createDumpFileFor64BitProcess(unsigned long processId, const std::wstring& filePath);
 
 // The client's dump file name in the crash-dump folder.
 inline constexpr wchar_t kClientDumpFileName[] = L"fulldump.dmp";
@@ -42,7 +54,7 @@ struct DumpPlan {
     std::vector<std::wstring> files;
     std::wstring clientDump;
 };
-DumpPlan planDumpFiles(bool stageFlag, bool dumpCompanion);
+DumpPlan planDumpFiles(const CApReportIni& settings, bool stageFlag, bool dumpCompanion);
 
 // The crash-dump folder, ending in a backslash, as the dump stage will use it; nothing is made.
 std::wstring crashDumpFolder();

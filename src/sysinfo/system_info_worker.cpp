@@ -6,87 +6,80 @@
 #include <string>
 
 #include "base/diagnostic_log.h"
-#include "base/no_destructor.h"
 #include "base/run_file_names.h"
 #include "base/temp_folder.h"
 #include "platform/vosselutils/thread_helper.h"
 #include "sysinfo/system_info_writer.h"
 
+struct CSystemInfoWorker::SharedPath {
+    mutable std::mutex mutex;
+    std::wstring value;
+
+    void set(const std::wstring& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        value = path;
+    }
+};
+
 namespace {
 
-// Touched by the main thread only: the settings reader starts the worker, the run joins it.
-struct WorkerSlots {
-    qsk::Thread* thread = nullptr;
-    qsk::Runnable* runnable = nullptr;
-};
-WorkerSlots workerSlots;
-
-// The path is shared with the worker. Neither is ever destroyed, so a worker that outlives the
-// run's statics still finds them.
-std::mutex& pathMutex()
-{
-    static NoDestructor<std::mutex> mutex;
-    return *mutex;
-}
-
-std::wstring& pathValue()
-{
-    static NoDestructor<std::wstring> path;
-    return *path;
-}
-
-void setSystemInfoFilePath(const std::wstring& path)
-{
-    std::lock_guard<std::mutex> lock(pathMutex());
-    pathValue() = path;
-}
-
-} // namespace
-
-std::wstring presetSystemInfoFilePath()
-{
-    const std::wstring path = getTempFolder(MAX_PATH) + kSystemInfoFileName;
-    setSystemInfoFilePath(path);
-    return path;
-}
-
-void startSystemInfoThread()
-{
-    if (workerSlots.thread) {
-        waitForSystemInfoThread();
-    }
-    const auto started = vosselutils::ThreadHelper::executeOnNewThread([] { systemInfoThreadProc(); }, false);
-    workerSlots.thread = started.first;
-    workerSlots.runnable = started.second;
-}
-
-void systemInfoThreadProc()
+// The worker's body: sets the file path, logs it and writes the file.
+void describeMachine(CSystemInfoWorker::SharedPath& path)
 {
     try {
-        const std::wstring path = plannedSystemInfoFilePath();
-        setSystemInfoFilePath(path);
-        writeLogLine(L"System info file: " + path);
-        CSystemInfoWriter writer(path);
+        const std::wstring file = plannedSystemInfoFilePath();
+        path.set(file);
+        writeLogLine(L"System info file: " + file);
+        CSystemInfoWriter writer(file);
         writer.writeSystemInfo();
     } catch (...) {
         // Out of memory on the worker: the description stays short, the run goes on.
     }
 }
 
-void waitForSystemInfoThread()
+} // namespace
+
+CSystemInfoWorker::CSystemInfoWorker() : path_(std::make_shared<SharedPath>()) {}
+
+CSystemInfoWorker::~CSystemInfoWorker()
 {
-    if (!workerSlots.thread) {
+    wait();
+}
+
+std::wstring CSystemInfoWorker::presetFilePath()
+{
+    const std::wstring path = plannedSystemInfoFilePath();
+    path_->set(path);
+    return path;
+}
+
+void CSystemInfoWorker::start()
+{
+    if (thread_) {
+        wait();
+    }
+    // The thread holds the path with the object, so neither outlives the other's use of it.
+    std::shared_ptr<SharedPath> path = path_;
+    const auto started =
+        vosselutils::ThreadHelper::executeOnNewThread([path] { describeMachine(*path); }, false);
+    thread_.reset(started.first);
+    runnable_.reset(started.second);
+}
+
+void CSystemInfoWorker::wait()
+{
+    if (!thread_) {
         return;
     }
     writeLogLine(L"Waiting for system info thread to finish.");
     // The standard output holds the closing line alone.
-    if (WaitForSingleObject(workerSlots.thread->getHandle(), INFINITE) == WAIT_FAILED) {
+    if (WaitForSingleObject(thread_->getHandle(), INFINITE) == WAIT_FAILED) {
         writeLogLine(L"Error waiting for thread: " + std::to_wstring(GetLastError()));
     }
     // The thread object owns its handle and closes it as it goes.
-    delete workerSlots.thread;
-    delete workerSlots.runnable;
-    workerSlots = WorkerSlots{};
+    thread_.reset();
+    runnable_.reset();
 }
 
 std::wstring plannedSystemInfoFilePath()
@@ -94,8 +87,8 @@ std::wstring plannedSystemInfoFilePath()
     return getTempFolder(MAX_PATH) + kSystemInfoFileName;
 }
 
-std::wstring getSystemInfoFilePath()
+std::wstring CSystemInfoWorker::filePath() const
 {
-    std::lock_guard<std::mutex> lock(pathMutex());
-    return pathValue();
+    std::lock_guard<std::mutex> lock(path_->mutex);
+    return path_->value;
 }

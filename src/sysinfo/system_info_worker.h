@@ -1,27 +1,47 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+namespace qsk {
+class Runnable;
+class Thread;
+} // namespace qsk
+
 // The worker that describes the machine in "SystemInfo.txt" beside the main thread's work. The
-// settings reader starts it; the report generation, or the end of a run that made no report,
-// joins it, and only then is the file read or deleted.
+// run owns one: the settings reader starts it, the collection (or the end of a run that made no
+// report) joins it, and only then is the file read or deleted. It is joined at the latest when the
+// object goes, so the thread never outlives what it writes into.
+class CSystemInfoWorker {
+public:
+    CSystemInfoWorker();
+    ~CSystemInfoWorker();
 
-// Starts the worker on a new thread. A worker still held from an earlier start is joined first.
-void startSystemInfoThread();
+    CSystemInfoWorker(const CSystemInfoWorker&) = delete;
+    CSystemInfoWorker& operator=(const CSystemInfoWorker&) = delete;
 
-// The worker's body: sets the file path, logs it and writes the file.
-void systemInfoThreadProc();
+    // Starts the worker on a new thread. A worker still held from an earlier start is joined first.
+    void start();
 
-// Returns when the worker has ended and releases it; does nothing, and logs nothing, when none
-// was started or it was already joined.
-void waitForSystemInfoThread();
+    // Returns when the worker has ended and releases it; does nothing, and logs nothing, when none
+    // was started or it was already joined.
+    void wait();
 
-// Sets the system-information file path as the worker would, without starting it, and returns it.
-// For a run that only looks.
-std::wstring presetSystemInfoFilePath();
+    // Sets the system-information file path as the worker would, without starting it, and returns
+    // it. For a run that only looks.
+    std::wstring presetFilePath();
 
-// The system-information file the worker writes; empty until it has begun.
-std::wstring getSystemInfoFilePath();
+    // The system-information file the worker writes; empty until it has begun.
+    std::wstring filePath() const;
+
+    // What the thread shares with the object: the path it sets as it begins.
+    struct SharedPath;
+
+private:
+    std::shared_ptr<SharedPath> path_;
+    std::unique_ptr<qsk::Thread> thread_;
+    std::unique_ptr<qsk::Runnable> runnable_;
+};
 
 // The file the worker writes, known before it has begun: the temporary folder + "SystemInfo.txt".
 std::wstring plannedSystemInfoFilePath();

@@ -7,7 +7,6 @@
 
 #include "base/diagnostic_log.h"
 #include "res/string_ids.h"
-#include "sysinfo/system_info_worker.h"
 #include "vdi/kib_library.h"
 #include "vdi/resource_string.h"
 
@@ -22,13 +21,6 @@ template <typename Function>
 Function lookUp(const CKibLibrary& library, const char* name)
 {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(library.function(name)));
-}
-
-// What "CollectLogs" gave in this run; nothing before it was asked.
-std::optional<int>& collectStatus()
-{
-    static std::optional<int> status;
-    return status;
 }
 
 void logResult(const wchar_t* text, bool result)
@@ -87,18 +79,17 @@ bool VerifyVersion(const std::string& version)
     return result;
 }
 
-void collectVirtualDesktopLogs()
+std::optional<int> collectVirtualDesktopLogs(const std::function<void()>& beforeMessageBox)
 {
     writeLogLine(L"Attempt to gather Pellow logs");
     const CKibLibrary skerrit("Skerrit");
     const auto collectLogs = lookUp<CollectLogsFunction>(skerrit, "CollectLogs");
     if (!collectLogs) {
-        return;
+        return std::nullopt;
     }
     const std::string folder = engineLogFolder();
     writeLogLine(L"Collect Logs from Pellow using Skerrit DLL");
     const int status = collectLogs(folder.c_str(), 12000, 60000);
-    collectStatus() = status;
     std::wostringstream message;
     message << L"Collect pellow log status:" << status;
     writeLogLine(message.str());
@@ -107,21 +98,14 @@ void collectVirtualDesktopLogs()
         const std::wstring text = formatResourceString(GetModuleHandleW(nullptr), identifier);
         // The machine description's worker may still run here (it is joined just before its
         // entry). Under Wine, this box (the process's first window) made while the worker was
-        // still at work was seen never to appear, the run hanging; the worker ends first, since
-        // the user stops to read the box anyway.
-        waitForSystemInfoThread();
+        // still at work was seen never to appear, the run hanging; the caller ends the worker
+        // first, since the user stops to read the box anyway.
+        if (beforeMessageBox) {
+            beforeMessageBox();
+        }
         MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK);
     }
-}
-
-bool engineLogsCollected()
-{
-    return collectStatus() == 0;
-}
-
-std::optional<int> engineCollectStatus()
-{
-    return collectStatus();
+    return status;
 }
 
 void deleteVirtualDesktopLogs()

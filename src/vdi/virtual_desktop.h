@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,13 +16,9 @@ bool VerifyVersion(const std::string& version);
 
 // Has the media engine write its logs into the user's local application data folder +
 // "\Ormel\Merovan\Virtualisation\". A status that the user must hear about is shown in a message
-// box, and the run waits until it is closed.
-void collectVirtualDesktopLogs();
-
-// Whether this run had the media engine collect its logs and it reported success ("CollectLogs"
-// gave 0); the status it gave, or nothing when it was not asked.
-bool engineLogsCollected();
-std::optional<int> engineCollectStatus();
+// box, and the run waits until it is closed; beforeMessageBox runs just before the box is made.
+// Returns the status "CollectLogs" gave (0 is success), or nothing when it could not be asked.
+std::optional<int> collectVirtualDesktopLogs(const std::function<void()>& beforeMessageBox);
 
 // Has the media engine delete its logs.
 void deleteVirtualDesktopLogs();

@@ -3,12 +3,22 @@
 #include <map>
 #include <mutex>
 
+#include "base/no_destructor.h"
+
 namespace {
 
+// The standard streams are the process's: what they are is looked at once, and kept while any
+// thread may still write.
 std::mutex& consoleMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static NoDestructor<std::mutex> mutex;
+    return *mutex;
+}
+
+std::map<DWORD, ConsoleStreamKind>& streamKinds()
+{
+    static NoDestructor<std::map<DWORD, ConsoleStreamKind>> kinds;
+    return *kinds;
 }
 
 ConsoleStreamKind lookAtStream(DWORD stdHandleId)
@@ -40,7 +50,7 @@ ConsoleStreamKind classifyConsoleStream(bool handleSet, DWORD fileType, bool con
 ConsoleStreamKind consoleStreamKind(DWORD stdHandleId)
 {
     std::lock_guard<std::mutex> lock(consoleMutex());
-    static std::map<DWORD, ConsoleStreamKind> kinds;
+    std::map<DWORD, ConsoleStreamKind>& kinds = streamKinds();
     const auto found = kinds.find(stdHandleId);
     if (found != kinds.end()) {
         return found->second;

@@ -8,18 +8,6 @@
 
 namespace {
 
-std::mutex& progressMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-CEntryProgressMeter& theMeter()
-{
-    static CEntryProgressMeter meter;
-    return meter;
-}
-
 std::wstring progressText(std::wstring_view name, int percent)
 {
     return L"  " + std::wstring(name) + L" " + std::to_wstring(percent) + L"%";
@@ -89,48 +77,48 @@ std::wstring CEntryProgressMeter::finishLine()
     return L"\r\n";
 }
 
-namespace {
-
-class CConsoleProgress : public IRunProgressListener {
-public:
-    void stageStarted(RunStage stage) override
-    {
-        finishProgressLine();
-        writeConsoleText(STD_ERROR_HANDLE, stageText(stage) + L"\r\n");
-    }
-
-    void entryProgress(std::wstring_view name, std::uint64_t done, std::uint64_t total) override
-    {
-        if (total <= CEntryProgressMeter::kShownAbove) {
-            return;
-        }
-        const ConsoleStreamKind kind = consoleStreamKind(STD_ERROR_HANDLE);
-        if (kind == ConsoleStreamKind::None) {
-            return;
-        }
-        std::wstring text;
-        {
-            std::lock_guard<std::mutex> lock(progressMutex());
-            text = theMeter().update(name, done, total, GetTickCount64(), kind == ConsoleStreamKind::Console);
-        }
-        writeConsoleText(STD_ERROR_HANDLE, text);
-    }
-};
-
-} // namespace
-
-void showRunProgressOnConsole()
+CConsoleProgress::~CConsoleProgress()
 {
-    static CConsoleProgress console;
-    setRunProgressListener(&console);
+    if (shown_) {
+        setRunProgressListener(nullptr);
+    }
 }
 
-void finishProgressLine()
+void CConsoleProgress::show()
+{
+    setRunProgressListener(this);
+    shown_ = true;
+}
+
+void CConsoleProgress::stageStarted(RunStage stage)
+{
+    finishLine();
+    writeConsoleText(STD_ERROR_HANDLE, stageText(stage) + L"\r\n");
+}
+
+void CConsoleProgress::entryProgress(std::wstring_view name, std::uint64_t done, std::uint64_t total)
+{
+    if (total <= CEntryProgressMeter::kShownAbove) {
+        return;
+    }
+    const ConsoleStreamKind kind = consoleStreamKind(STD_ERROR_HANDLE);
+    if (kind == ConsoleStreamKind::None) {
+        return;
+    }
+    std::wstring text;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text = meter_.update(name, done, total, GetTickCount64(), kind == ConsoleStreamKind::Console);
+    }
+    writeConsoleText(STD_ERROR_HANDLE, text);
+}
+
+void CConsoleProgress::finishLine()
 {
     std::wstring text;
     {
-        std::lock_guard<std::mutex> lock(progressMutex());
-        text = theMeter().finishLine();
+        std::lock_guard<std::mutex> lock(mutex_);
+        text = meter_.finishLine();
     }
     writeConsoleText(STD_ERROR_HANDLE, text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -11,15 +12,6 @@
 
 // "Reading the settings" and so on: what the stage line says.
 std::wstring stageText(RunStage stage);
-
-// Shows what the run reports from here on (setRunProgressListener) on the standard error stream:
-// a line per stage, and the progress of an entry while it is written. Only entries larger than
-// 16 MiB are shown; on a console one line is redrawn at most a few times a second, on a
-// redirected stream a plain line is written at every tenth.
-void showRunProgressOnConsole();
-
-// Ends a progress line that a console update left open, before something else is written.
-void finishProgressLine();
 
 // The decisions behind reportEntryProgress, without the clock or the stream.
 class CEntryProgressMeter {
@@ -40,4 +32,30 @@ private:
     int lastPercent_ = -1;
     std::uint64_t lastMs_ = 0;
     bool lineOpen_ = false;
+};
+
+// The run's progress on the standard error stream. Once shown, it gets what the run reports
+// (setRunProgressListener) until the object goes: a line per stage, and the progress of an entry
+// while it is written. Only entries larger than 16 MiB are shown; on a console one line is redrawn
+// at most a few times a second, on a redirected stream a plain line is written at every tenth.
+class CConsoleProgress : public IRunProgressListener {
+public:
+    CConsoleProgress() = default;
+    ~CConsoleProgress() override;
+    CConsoleProgress(const CConsoleProgress&) = delete;
+    CConsoleProgress& operator=(const CConsoleProgress&) = delete;
+
+    // Listens to the run's reports from now on.
+    void show();
+    // Ends a progress line that a console update left open, before something else is written.
+    void finishLine();
+
+    void stageStarted(RunStage stage) override;
+    void entryProgress(std::wstring_view name, std::uint64_t done, std::uint64_t total) override;
+
+private:
+    // The archive's reader reports from its own thread.
+    std::mutex mutex_;
+    CEntryProgressMeter meter_;
+    bool shown_ = false;
 };

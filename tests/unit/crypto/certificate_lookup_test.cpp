@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/diagnostic_log.h"
-#include "settings/encryption_certificate.h"
 #include "settings/ap_report_ini.h"
 #include "support/test_certificate.h"
 #include "support/test_files.h"
@@ -24,7 +23,10 @@ std::string decodeBase64(const std::string& text)
     return bytes;
 }
 
+// Settings whose found certificate a test can forget, to see what the next lookup finds.
 class LookupUnderTest : public CApReportIni {
+public:
+    void forgetCertificate() { values().encryptionCertificate.clear(); }
 };
 
 TEST(CertificateLookup, SubjectMatchesWithoutRegardToCaseAndGivesTheEncodedCertificate)
@@ -34,15 +36,15 @@ TEST(CertificateLookup, SubjectMatchesWithoutRegardToCaseAndGivesTheEncodedCerti
 
     LookupUnderTest settings;
     ASSERT_TRUE(settings.findCertificate(L"Root", "vossel prt LOOKUP alpha"));
-    const std::string text = getEncryptionCertificate();
+    const std::string text = settings.encryptionCertificate();
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
     EXPECT_EQ(text.size() % 4, 0u);
     EXPECT_TRUE(decodeBase64(text) == certificate.der);
 
-    setEncryptionCertificate("");
+    settings.forgetCertificate();
     EXPECT_FALSE(settings.findCertificate(L"Trust", "Vossel PRT Lookup Alpha"));
     EXPECT_FALSE(settings.findCertificate(L"Root", "Vossel PRT Lookup Nobody"));
-    EXPECT_EQ(getEncryptionCertificate(), "");
+    EXPECT_EQ(settings.encryptionCertificate(), "");
 }
 
 TEST(CertificateLookup, FirstMatchInStoreOrderWins)
@@ -56,8 +58,8 @@ TEST(CertificateLookup, FirstMatchInStoreOrderWins)
 
     LookupUnderTest settings;
     ASSERT_TRUE(settings.findCertificate(L"Trust", "prt shared"));
-    EXPECT_TRUE(decodeBase64(getEncryptionCertificate()) == expected);
-    setEncryptionCertificate("");
+    EXPECT_TRUE(decodeBase64(settings.encryptionCertificate()) == expected);
+    settings.forgetCertificate();
 }
 
 TEST(CertificateLookup, NonAsciiSubjectIsFoundInTrust)
@@ -69,12 +71,12 @@ TEST(CertificateLookup, NonAsciiSubjectIsFoundInTrust)
     LookupUnderTest settings;
     EXPECT_FALSE(settings.findCertificate(L"Root", name));
     ASSERT_TRUE(settings.findCertificate(L"Trust", name));
-    EXPECT_TRUE(decodeBase64(getEncryptionCertificate()) == certificate.der);
-    setEncryptionCertificate("");
+    EXPECT_TRUE(decodeBase64(settings.encryptionCertificate()) == certificate.der);
+    settings.forgetCertificate();
     // Without regard to case (Wine folds the case of ASCII letters only).
     ASSERT_TRUE(settings.findCertificate(L"Trust", "z\xc3\xbcRICH support DESK"));
-    EXPECT_TRUE(decodeBase64(getEncryptionCertificate()) == certificate.der);
-    setEncryptionCertificate("");
+    EXPECT_TRUE(decodeBase64(settings.encryptionCertificate()) == certificate.der);
+    settings.forgetCertificate();
 }
 
 TEST(CertificateLookup, AMatchWithoutAnRsaKeyIsSkippedForTheNextOne)
@@ -88,15 +90,15 @@ TEST(CertificateLookup, AMatchWithoutAnRsaKeyIsSkippedForTheNextOne)
 
     LookupUnderTest settings;
     ASSERT_TRUE(settings.findCertificate(L"Trust", name));
-    EXPECT_TRUE(decodeBase64(getEncryptionCertificate()) == rsa.der);
-    setEncryptionCertificate("");
+    EXPECT_TRUE(decodeBase64(settings.encryptionCertificate()) == rsa.der);
+    settings.forgetCertificate();
     const auto lines = readLogMessages(getLogFilePath());
     EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(linesBefore), lines.end()),
         std::vector<std::string>{"Skipping certificate without an RSA key: " + name + " EC"});
 
     // Only EC matches: nothing is found.
     EXPECT_FALSE(settings.findCertificate(L"Trust", name + " EC"));
-    EXPECT_EQ(getEncryptionCertificate(), "");
+    EXPECT_EQ(settings.encryptionCertificate(), "");
 }
 
 TEST(CertificateLookup, ExpiredOrShortKeysAreUsedWithAWarning)
@@ -121,8 +123,8 @@ TEST(CertificateLookup, ExpiredOrShortKeysAreUsedWithAWarning)
         const size_t linesBefore = readLogMessages(getLogFilePath()).size();
         LookupUnderTest settings;
         ASSERT_TRUE(settings.findCertificate(L"Root", c.name)) << c.name;
-        EXPECT_TRUE(decodeBase64(getEncryptionCertificate()) == certificate.der) << c.name;
-        setEncryptionCertificate("");
+        EXPECT_TRUE(decodeBase64(settings.encryptionCertificate()) == certificate.der) << c.name;
+        settings.forgetCertificate();
         const auto lines = readLogMessages(getLogFilePath());
         const std::vector<std::string> added(lines.begin() + static_cast<long>(linesBefore), lines.end());
         EXPECT_EQ(added, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning}) << c.name;

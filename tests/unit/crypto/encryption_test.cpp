@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/zip_archive.h"
-#include "settings/encryption_certificate.h"
+#include "settings/certificate_base64.h"
 #include "crypto/report_saving.h"
 #include "decrypt/report_decryption.h"
 #include "platform/lumocoreutils/encryption_utils.h"
@@ -28,11 +28,14 @@ std::string base64Of(const std::string& der)
     return encodeCertificateBase64(reinterpret_cast<const unsigned char*>(der.data()), static_cast<unsigned long>(der.size()));
 }
 
-// Settings as a run with encryption on would have them.
+// Settings as a run with encryption on would have them, with the certificate it found.
 class EncryptionOn : public CApReportIni {
 public:
-    EncryptionOn() { values().prtEncryptionEnabled = true; }
-    ~EncryptionOn() override { values() = Values{}; }
+    explicit EncryptionOn(const std::string& certificate)
+    {
+        values().prtEncryptionEnabled = true;
+        values().encryptionCertificate = certificate;
+    }
 };
 
 // An archive written by the tool's own writer from named byte blocks.
@@ -135,8 +138,7 @@ TEST_F(Encryption, DamagedReportsAndWrongKeysAreRefused)
 
 TEST_F(Encryption, SavedReportDecryptsToThePlainArchiveByteForByte)
 {
-    EncryptionOn settings;
-    setEncryptionCertificate(base64Of(certificate_->der));
+    const EncryptionOn settings(base64Of(certificate_->der));
     CZipArchive archive;
     archive.beginArchive();
     const std::string dump(3 * 1024 * 1024, 'd');
@@ -145,9 +147,8 @@ TEST_F(Encryption, SavedReportDecryptsToThePlainArchiveByteForByte)
     archive.finishArchive();
     const std::string plain(reinterpret_cast<const char*>(archive.data().buffer()), archive.data().length());
 
-    const SavedReport report = saveReportArchive(archive, L"Vossel-Win-0-20240131_235959-Windows.zip");
+    const SavedReport report = saveReportArchive(archive, L"Vossel-Win-0-20240131_235959-Windows.zip", settings);
     EXPECT_TRUE(report.saved);
-    setEncryptionCertificate("");
     const std::wstring saved = report.path;
     ASSERT_FALSE(saved.empty());
     const std::wstring name = saved.substr(saved.find_last_of(L'\\') + 1);

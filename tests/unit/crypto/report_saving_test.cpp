@@ -10,7 +10,7 @@
 #include "archive/zip_archive.h"
 #include "base/diagnostic_log.h"
 #include "base/file_write.h"
-#include "settings/encryption_certificate.h"
+#include "settings/certificate_base64.h"
 #include "crypto/report_saving.h"
 #include "settings/ap_report_ini.h"
 #include "support/scoped_temp_folder.h"
@@ -22,10 +22,14 @@ namespace {
 
 using Messages = std::vector<std::string>;
 
+// Settings with encryption on or off, and the certificate an encrypting run found.
 class EncryptionSetting : public CApReportIni {
 public:
-    explicit EncryptionSetting(bool on) { values().prtEncryptionEnabled = on; }
-    ~EncryptionSetting() override { values() = Values{}; }
+    explicit EncryptionSetting(bool on, const std::string& certificate = "")
+    {
+        values().prtEncryptionEnabled = on;
+        values().encryptionCertificate = certificate;
+    }
 };
 
 const std::wstring kArchiveFileName = L"Vossel-Win-0-20240131_235959-Windows.zip";
@@ -73,11 +77,10 @@ TEST_F(ReportSaving, ADiskThatFillsUpLeavesNoReportAndKeepsTheEarlierOne)
         {"encrypted, room enough", true, std::nullopt},
     };
     for (const auto& c : cases) {
-        EncryptionSetting settings(c.encrypted);
-        setEncryptionCertificate(c.encrypted ? encodeCertificateBase64(
-                                     reinterpret_cast<const unsigned char*>(certificate_->der.data()),
-                                     static_cast<unsigned long>(certificate_->der.size()))
-                                             : "");
+        const EncryptionSetting settings(c.encrypted,
+            c.encrypted ? encodeCertificateBase64(reinterpret_cast<const unsigned char*>(certificate_->der.data()),
+                              static_cast<unsigned long>(certificate_->der.size()))
+                        : "");
         const std::wstring output = temp_.path() + L"report.zip";
         ASSERT_TRUE(writeFileBytes(output, "earlier report"));
         const size_t linesBefore = readLogMessages(getLogFilePath()).size();
@@ -89,10 +92,9 @@ TEST_F(ReportSaving, ADiskThatFillsUpLeavesNoReportAndKeepsTheEarlierOne)
         std::wstring temporary;
         {
             ScopedWriteLimit limit(c.bytesLeft);
-            temporary = saveReportArchive(archive, kArchiveFileName).path;
+            temporary = saveReportArchive(archive, kArchiveFileName, settings).path;
         }
         const bool reachedOutput = moveReportFile(temporary, output);
-        setEncryptionCertificate("");
 
         const std::wstring saved = temporary;
         const Messages all = readLogMessages(getLogFilePath());
@@ -124,7 +126,7 @@ TEST_F(ReportSaving, ADiskThatFillsUpLeavesNoReportAndKeepsTheEarlierOne)
 
 TEST_F(ReportSaving, AnArchiveThatWasNeverFinishedIsNotSaved)
 {
-    EncryptionSetting settings(false);
+    const EncryptionSetting settings(false);
     const std::wstring output = temp_.path() + L"report.zip";
     ASSERT_TRUE(writeFileBytes(output, "earlier report"));
 
@@ -132,7 +134,7 @@ TEST_F(ReportSaving, AnArchiveThatWasNeverFinishedIsNotSaved)
     archive.beginArchive();
     archive.addMemoryToArchive("half", 4, L"half.txt", L"");
     // The collection stopped here: the archive has no end.
-    const std::wstring temporary = saveReportArchive(archive, kArchiveFileName).path;
+    const std::wstring temporary = saveReportArchive(archive, kArchiveFileName, settings).path;
     const bool reachedOutput = moveReportFile(temporary, output);
 
     EXPECT_FALSE(fileExists(temporary));

@@ -44,7 +44,7 @@ protected:
 
     std::wstring search()
     {
-        InstallerLogSearch library;
+        CInstallerLogSearch library;
         std::vector<std::wstring> files = library.getFilesInFolder(temp_.path());
         return library.findProductMsiLog(files);
     }
@@ -91,7 +91,7 @@ TEST_F(InstallerLogs, FilesAreOrderedNewestFirstAndAVanishedFileLast)
     const std::wstring b = put(L"b.txt", "b", 10);
     const std::wstring c = put(L"c.txt", "c", 20);
     std::vector<std::wstring> files = {temp_.path() + L"gone.txt", a, b, c};
-    InstallerLogSearch().findProductMsiLog(files);
+    CInstallerLogSearch().findProductMsiLog(files);
     EXPECT_EQ(files, (std::vector<std::wstring>{b, c, a, temp_.path() + L"gone.txt"}));
     EXPECT_TRUE(isNewerFile(b, a));
     EXPECT_FALSE(isNewerFile(a, b));
@@ -150,10 +150,11 @@ TEST_F(InstallerLogs, TextIsSearchedPieceByPieceAndAcrossTheirEnds)
 
 TEST_F(InstallerLogs, InstallerLogPathIsNamedEvenWithoutTheFile)
 {
-    const std::wstring path = getInstallerLogPath();
+    CInstallerLogs logs;
+    const std::wstring path = logs.getInstallerLogPath();
     EXPECT_GT(path.size(), std::wstring(L"\\OrmelVosselInstaller.LOG").size());
     EXPECT_EQ(path.substr(path.size() - 25), L"\\OrmelVosselInstaller.LOG");
-    EXPECT_EQ(getInstallerLogPath(), path);
+    EXPECT_EQ(logs.getInstallerLogPath(), path);
 }
 
 TEST_F(InstallerLogs, SearchInTheTemporaryFolderIsRepeatedUntilALogIsFound)
@@ -162,12 +163,13 @@ TEST_F(InstallerLogs, SearchInTheTemporaryFolderIsRepeatedUntilALogIsFound)
     GetEnvironmentVariableW(L"TMP", saved, MAX_PATH + 1);
     SetEnvironmentVariableW(L"TMP", temp_.path().c_str());
 
-    EXPECT_EQ(findInstallerMsiLog(), L"");
+    CInstallerLogs logs;
+    EXPECT_EQ(logs.findInstallerMsiLog(), L"");
     const std::wstring found = put(L"MSI77aa.LOG", utf16(L"ProductCode = " + kCode), 5);
-    EXPECT_EQ(findInstallerMsiLog(), found);
-    // Once found, the path is kept for the rest of the run.
+    EXPECT_EQ(logs.findInstallerMsiLog(), found);
+    // Once found, the path is kept for the rest of the report.
     put(L"MSI88bb.LOG", utf16(L"ProductCode = " + kCode), 1);
-    EXPECT_EQ(findInstallerMsiLog(), found);
+    EXPECT_EQ(logs.findInstallerMsiLog(), found);
 
     SetEnvironmentVariableW(L"TMP", saved[0] ? saved : nullptr);
 }

@@ -11,8 +11,10 @@
 
 #include "base/diagnostic_log.h"
 #include "base/scoped_handle.h"
+#include "base/stage_timings.h"
 #include "report/ap_report.h"
 #include "settings/ap_report_ini.h"
+#include "sysinfo/system_info_worker.h"
 #include "support/client_profile.h"
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
@@ -62,7 +64,7 @@ private:
     static std::wstring fileName(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 };
 
-// Settings as the client would write them for the fixture, restored to nothing afterwards.
+// Settings as the client would write them for the fixture.
 class FixtureSettings : public CApReportIni {
 public:
     FixtureSettings(const std::wstring& temp, const std::wstring& logs, std::map<std::wstring, std::wstring> folders)
@@ -75,7 +77,6 @@ public:
         v.gdiFilePath = temp + L"gdi.txt";
         v.additionalPrtPaths = std::move(folders);
     }
-    ~FixtureSettings() override { values() = Values{}; }
 };
 
 class CollectionSequence : public ::testing::Test {
@@ -106,7 +107,9 @@ TEST_F(CollectionSequence, HandsTheSinkEveryEntryInOrderWithItsSourceAndTreatmen
     FixtureSettings settings(temp_.path(), profile_.logsFolder(),
         {{L"Meetings", meetings()}, {L"Roaming", profile_.configFolder()}, {L"Saved", profile_.contactsFolder()}});
     RecordingSink sink;
-    CApReport report;
+    CSystemInfoWorker systemInfo;
+    const CStageTimings timings;
+    CApReport report(settings, systemInfo, timings);
     report.collectInto(sink);
 
     using E = RecordingSink::Entry;
@@ -143,7 +146,9 @@ TEST_F(CollectionSequence, TheReportArchiveHoldsWhatItSaysAndListsTheFileItCould
         FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(locked);
 
-    CApReport report;
+    CSystemInfoWorker systemInfo;
+    const CStageTimings timings;
+    CApReport report(settings, systemInfo, timings);
     ASSERT_EQ(report.collectReport(), CollectionResult::Collected);
     const std::wstring path = temp_.path() + L"report.zip";
     ASSERT_TRUE(report.archive().writeArchiveFile(path));

@@ -16,20 +16,18 @@ namespace {
 
 class DefaultSettings : public ::testing::Test {
 protected:
-    void SetUp() override { SettingsUnderTest::reset(); }
-    void TearDown() override { SettingsUnderTest::reset(); }
-
+    CApReportIni settings_;
     ScopedTempFolder temp_;
     ScopedTempEnvironment environment_{temp_.path()};
 };
 
 TEST_F(DefaultSettings, NoClientProcessChangesNothing)
 {
-    CApReportIniDefault defaults;
-    EXPECT_FALSE(defaults.generateDefaultSettings());
-    EXPECT_EQ(CApReportIni::getProcessId(), 0u);
-    EXPECT_EQ(CApReportIni::getLogDirectory(), L"");
-    EXPECT_TRUE(CApReportIni::getAdditionalPrtPaths().empty());
+    const CApReportIniDefault defaults;
+    EXPECT_FALSE(defaults.generateDefaultSettings(settings_));
+    EXPECT_EQ(settings_.getProcessId(), 0u);
+    EXPECT_EQ(settings_.getLogDirectory(), L"");
+    EXPECT_TRUE(settings_.getAdditionalPrtPaths().empty());
 }
 
 TEST_F(DefaultSettings, ComeFromTheFirstClientAndTheUserFolders)
@@ -40,32 +38,32 @@ TEST_F(DefaultSettings, ComeFromTheFirstClientAndTheUserFolders)
     const auto running = vosselutils::SystemUtils::getProcessIDByName(L"OrmelVossel.exe", false);
     ASSERT_EQ(running.size(), 3u);
 
-    CApReportIniDefault defaults;
-    ASSERT_TRUE(defaults.generateDefaultSettings());
+    const CApReportIniDefault defaults;
+    ASSERT_TRUE(defaults.generateDefaultSettings(settings_));
 
     const std::wstring local = LumoCoreUtils::toWideString(vosselutils::FileUtils::getUserLocalAppDir());
     const std::wstring roaming = LumoCoreUtils::toWideString(vosselutils::FileUtils::getUserRoamingDir());
     const std::wstring q = L"Ormel\\Merovan\\Vossel\\QSK\\";
     const std::wstring& t = temp_.path();
 
-    EXPECT_EQ(CApReportIni::getProcessId(), running.front());
-    EXPECT_EQ(CApReportIni::getLogDirectory(), local + q + L"Logs\\");
-    EXPECT_FALSE(CApReportIni::isDumpFileDisabled());
-    EXPECT_TRUE(CApReportIni::isForensicsContactDataEnabled());
-    EXPECT_EQ(CApReportIni::getCommentFilePath(), t + L"user-comment.txt");
-    EXPECT_EQ(CApReportIni::getMetadataFilePath(), t + L"metadata.txt");
-    EXPECT_EQ(CApReportIni::getGdiFilePath(), t + L"gdi.txt");
-    EXPECT_EQ(CApReportIni::getDntDumpFilePath(false), t + L"dntcolex.dmp");
-    EXPECT_EQ(CApReportIni::getDntDumpFilePath(true), t + L"dntcolex64.dmp");
+    EXPECT_EQ(settings_.getProcessId(), running.front());
+    EXPECT_EQ(settings_.getLogDirectory(), local + q + L"Logs\\");
+    EXPECT_FALSE(settings_.isDumpFileDisabled());
+    EXPECT_TRUE(settings_.isForensicsContactDataEnabled());
+    EXPECT_EQ(settings_.getCommentFilePath(), t + L"user-comment.txt");
+    EXPECT_EQ(settings_.getMetadataFilePath(), t + L"metadata.txt");
+    EXPECT_EQ(settings_.getGdiFilePath(), t + L"gdi.txt");
+    EXPECT_EQ(settings_.getDntDumpFilePath(false), t + L"dntcolex.dmp");
+    EXPECT_EQ(settings_.getDntDumpFilePath(true), t + L"dntcolex64.dmp");
     for (int index : {0, 1, 2, 10}) {
-        EXPECT_EQ(CApReportIni::getScreenshotFilePath(index), L"");
+        EXPECT_EQ(settings_.getScreenshotFilePath(index), L"");
     }
-    EXPECT_EQ(CApReportIni::getExceptionAddress(), 0u);
-    EXPECT_EQ(CApReportIni::getExceptionThreadId(), 0u);
-    EXPECT_EQ(CApReportIni::getProductMode(), L"default");
-    EXPECT_FALSE(CApReportIni::isPrtEncryptionEnabled());
-    EXPECT_FALSE(CApReportIni::isDeleteLogsEnabled());
-    EXPECT_EQ(CApReportIni::getCertificateName(), L"");
+    EXPECT_EQ(settings_.getExceptionAddress(), 0u);
+    EXPECT_EQ(settings_.getExceptionThreadId(), 0u);
+    EXPECT_EQ(settings_.getProductMode(), L"default");
+    EXPECT_FALSE(settings_.isPrtEncryptionEnabled());
+    EXPECT_FALSE(settings_.isDeleteLogsEnabled());
+    EXPECT_EQ(settings_.getCertificateName(), L"");
 
     const std::map<std::wstring, std::wstring> expected = {
         {L"StrandelCpp", local + q + L"Logs\\StrandelCpp"},
@@ -76,7 +74,7 @@ TEST_F(DefaultSettings, ComeFromTheFirstClientAndTheUserFolders)
         {L"Contacts", local + q + L"Contacts"},
         {L"dntcolex", roaming + L"Duntry Connect\\"},
     };
-    EXPECT_EQ(CApReportIni::getAdditionalPrtPaths(), expected);
+    EXPECT_EQ(settings_.getAdditionalPrtPaths(), expected);
 }
 
 } // namespace

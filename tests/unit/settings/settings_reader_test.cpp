@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,31 +16,22 @@
 #include "settings/settings_test_support.h"
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
-#include "sysinfo/system_info_worker.h"
 
 namespace {
 
 class SettingsReader : public ::testing::Test {
 protected:
-    void SetUp() override { SettingsUnderTest::reset(); }
-    // The reader starts the system-information worker; it ends here, while the temporary
-    // folder it writes into still exists.
-    void TearDown() override
-    {
-        waitForSystemInfoThread();
-        SettingsUnderTest::reset();
-    }
-
-    // Reads a settings file with the given text in a fresh temporary folder.
+    // Reads a settings file with the given text in a fresh temporary folder into new settings.
     void read(const std::string& iniText)
     {
         if (!iniText.empty()) {
             ASSERT_TRUE(writeFileBytes(temp_.path() + L"VosselPRT.ini", iniText));
         }
-        CApReportIni settings;
-        ASSERT_TRUE(settings.readReportSettings());
+        settings_ = std::make_unique<CApReportIni>();
+        ASSERT_TRUE(settings_->readReportSettings());
     }
 
+    std::unique_ptr<CApReportIni> settings_;
     ScopedTempFolder temp_;
     ScopedTempEnvironment environment_{temp_.path()};
 };
@@ -62,46 +54,45 @@ TEST_F(SettingsReader, ReadsEveryKeyIntoItsAccessor)
          "Dumps=D:\\first\r\n"
          "Dumps=D:\\second\r\n");
 
-    EXPECT_TRUE(CApReportIni::iniFileExists());
-    EXPECT_EQ(CApReportIni::getIniFilePath(), temp_.path() + L"VosselPRT.ini");
-    EXPECT_TRUE(CApReportIni::isDumpFileDisabled());
-    EXPECT_TRUE(CApReportIni::isForensicsContactDataEnabled());
-    EXPECT_EQ(CApReportIni::getLogDirectory(), L"C:\\Users\\u\\Logs\\");
-    EXPECT_EQ(CApReportIni::getProcessId(), 26u);
-    EXPECT_EQ(CApReportIni::getExceptionAddress(), 0x7ffd1234u);
-    EXPECT_EQ(CApReportIni::getExceptionThreadId(), 0x2Bu);
-    EXPECT_EQ(CApReportIni::getProductMode(), L"softphone");
-    EXPECT_TRUE(CApReportIni::isDeleteLogsEnabled());
-    EXPECT_FALSE(CApReportIni::isPrtEncryptionEnabled());
-    EXPECT_EQ(CApReportIni::getCertificateName(), L"");
-    EXPECT_EQ(CApReportIni::getAdditionalPrtPaths(),
+    EXPECT_TRUE(settings_->iniFileExists());
+    EXPECT_EQ(settings_->getIniFilePath(), temp_.path() + L"VosselPRT.ini");
+    EXPECT_TRUE(settings_->isDumpFileDisabled());
+    EXPECT_TRUE(settings_->isForensicsContactDataEnabled());
+    EXPECT_EQ(settings_->getLogDirectory(), L"C:\\Users\\u\\Logs\\");
+    EXPECT_EQ(settings_->getProcessId(), 26u);
+    EXPECT_EQ(settings_->getExceptionAddress(), 0x7ffd1234u);
+    EXPECT_EQ(settings_->getExceptionThreadId(), 0x2Bu);
+    EXPECT_EQ(settings_->getProductMode(), L"softphone");
+    EXPECT_TRUE(settings_->isDeleteLogsEnabled());
+    EXPECT_FALSE(settings_->isPrtEncryptionEnabled());
+    EXPECT_EQ(settings_->getCertificateName(), L"");
+    EXPECT_EQ(settings_->getAdditionalPrtPaths(),
         (std::map<std::wstring, std::wstring>{{L"Logs", L"b"}, {L"Dumps", L"D:\\second"}}));
 
-    EXPECT_EQ(CApReportIni::getCommentFilePath(), temp_.path() + L"user-comment.txt");
-    EXPECT_EQ(CApReportIni::getMetadataFilePath(), temp_.path() + L"metadata.txt");
-    EXPECT_EQ(CApReportIni::getGdiFilePath(), temp_.path() + L"gdi.txt");
-    EXPECT_EQ(CApReportIni::getScreenshotFilePath(1), temp_.path() + L"Vossel_Screenshot1.png");
-    EXPECT_EQ(CApReportIni::getScreenshotFilePath(12), temp_.path() + L"Vossel_Screenshot12.png");
-    EXPECT_EQ(CApReportIni::getDntDumpFilePath(false), temp_.path() + L"dntcolex.dmp");
-    EXPECT_EQ(CApReportIni::getDntDumpFilePath(true), temp_.path() + L"dntcolex64.dmp");
+    EXPECT_EQ(settings_->getCommentFilePath(), temp_.path() + L"user-comment.txt");
+    EXPECT_EQ(settings_->getMetadataFilePath(), temp_.path() + L"metadata.txt");
+    EXPECT_EQ(settings_->getGdiFilePath(), temp_.path() + L"gdi.txt");
+    EXPECT_EQ(settings_->getScreenshotFilePath(1), temp_.path() + L"Vossel_Screenshot1.png");
+    EXPECT_EQ(settings_->getScreenshotFilePath(12), temp_.path() + L"Vossel_Screenshot12.png");
+    EXPECT_EQ(settings_->getDntDumpFilePath(false), temp_.path() + L"dntcolex.dmp");
+    EXPECT_EQ(settings_->getDntDumpFilePath(true), temp_.path() + L"dntcolex64.dmp");
 }
 
 TEST_F(SettingsReader, ValuesKeepAtMost255Characters)
 {
     const std::string longPath = "C:\\" + std::string(297, 'x');
     read("[Config]\r\nVosselLogDirectory=" + longPath + "\r\nProductMode=m\r\n");
-    EXPECT_EQ(CApReportIni::getLogDirectory(), std::wstring(longPath.begin(), longPath.begin() + 255));
-    EXPECT_EQ(CApReportIni::getProductMode(), L"m");
+    EXPECT_EQ(settings_->getLogDirectory(), std::wstring(longPath.begin(), longPath.begin() + 255));
+    EXPECT_EQ(settings_->getProductMode(), L"m");
 }
 
 TEST_F(SettingsReader, EncryptionWithoutACertificateLeavesTheFurtherPathsEmpty)
 {
     for (const char* certificate : {"", "Support Team"}) {
-        SettingsUnderTest::reset();
         read(std::string("[Config]\r\nEnablePRTEncryption=1\r\nPrtCertificateName=") + certificate
             + "\r\n[AdditionalPrtPaths]\r\nLogs=C:\\Logs\r\n");
-        EXPECT_TRUE(CApReportIni::isPrtEncryptionEnabled());
-        EXPECT_TRUE(CApReportIni::getAdditionalPrtPaths().empty()) << certificate;
+        EXPECT_TRUE(settings_->isPrtEncryptionEnabled());
+        EXPECT_TRUE(settings_->getAdditionalPrtPaths().empty()) << certificate;
     }
 }
 
@@ -122,9 +113,9 @@ TEST_F(SettingsReader, FurtherPathsSectionIsReadWholeAndDriveRootsAreRefused)
 
     // The refusal lines are checked end to end: this program's log path was fixed by an earlier
     // test's temporary folder.
-    EXPECT_EQ(CApReportIni::getAdditionalPrtPaths(), expected);
+    EXPECT_EQ(settings_->getAdditionalPrtPaths(), expected);
     // Kept for the report's list of what it left out, in the order of their names.
-    const auto refused = CApReportIni::getRefusedPrtPaths();
+    const auto refused = settings_->getRefusedPrtPaths();
     ASSERT_EQ(refused.size(), 3u);
     EXPECT_EQ(refused[0].name, L"DriveRoot");
     EXPECT_EQ(refused[0].path, L"D:\\");
@@ -159,13 +150,13 @@ TEST_F(SettingsReader, SectionThatDoesNotFitEndsInACutLine)
 TEST_F(SettingsReader, MissingFileReadsAsEmptyButStillDerivesTheWorkingPaths)
 {
     read("");
-    EXPECT_FALSE(CApReportIni::iniFileExists());
-    EXPECT_EQ(CApReportIni::getProcessId(), 0u);
-    EXPECT_FALSE(CApReportIni::isDumpFileDisabled());
-    EXPECT_FALSE(CApReportIni::isDeleteLogsEnabled());
-    EXPECT_EQ(CApReportIni::getLogDirectory(), L"");
-    EXPECT_TRUE(CApReportIni::getAdditionalPrtPaths().empty());
-    EXPECT_EQ(CApReportIni::getCommentFilePath(), temp_.path() + L"user-comment.txt");
+    EXPECT_FALSE(settings_->iniFileExists());
+    EXPECT_EQ(settings_->getProcessId(), 0u);
+    EXPECT_FALSE(settings_->isDumpFileDisabled());
+    EXPECT_FALSE(settings_->isDeleteLogsEnabled());
+    EXPECT_EQ(settings_->getLogDirectory(), L"");
+    EXPECT_TRUE(settings_->getAdditionalPrtPaths().empty());
+    EXPECT_EQ(settings_->getCommentFilePath(), temp_.path() + L"user-comment.txt");
 }
 
 } // namespace

@@ -6,12 +6,6 @@
 
 #include "settings/ap_report_ini_default.h"
 
-// Gives tests a clean slate of the process-wide settings, as a new process would have.
-class SettingsUnderTest : public CApReportIni {
-public:
-    static void reset() { values() = Values{}; }
-};
-
 // Points this process's temporary folder at folder for the life of the object.
 class ScopedTempEnvironment {
 public:

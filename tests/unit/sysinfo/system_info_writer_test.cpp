@@ -215,10 +215,13 @@ TEST(SystemInfoWorker, WaitWithoutAWorkerReturnsAtOnceAndLogsNothing)
         return std::count(messages.begin(), messages.end(), "Waiting for system info thread to finish.");
     };
     const auto before = count();
-    waitForSystemInfoThread();
-    waitForSystemInfoThread();
+    {
+        CSystemInfoWorker worker;
+        worker.wait();
+        worker.wait();
+        EXPECT_EQ(worker.filePath(), L"");
+    }
     EXPECT_EQ(count(), before);
-    EXPECT_EQ(getSystemInfoFilePath(), L"");
 }
 
 } // namespace

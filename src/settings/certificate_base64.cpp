@@ -1,27 +1,9 @@
-#include "settings/encryption_certificate.h"
+#include "settings/certificate_base64.h"
 
 #include <windows.h>
 #include <wincrypt.h>
 
 #include <vector>
-
-namespace {
-std::string& encryptionCertificate()
-{
-    static std::string certificate;
-    return certificate;
-}
-} // namespace
-
-std::string getEncryptionCertificate()
-{
-    return encryptionCertificate();
-}
-
-void setEncryptionCertificate(const std::string& base64)
-{
-    encryptionCertificate() = base64;
-}
 
 std::string encodeCertificateBase64(const unsigned char* bytes, unsigned long length)
 {

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+// Base64 of bytes, without line breaks.
+std::string encodeCertificateBase64(const unsigned char* bytes, unsigned long length);
