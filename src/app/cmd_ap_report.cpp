@@ -138,8 +138,8 @@ NoReportReason CCmdApReport::checkBeforeCollection(const std::wstring& outputPat
     // The report is saved in the temporary folder under its own name before it moves: a name that
     // does not fit there is known now, not after the whole collection.
     const std::wstring temp = getTempFolder(MAX_PATH);
-    if (!hasRoomForReport(temp, report_.getArchiveFileName(), settings_.isPrtEncryptionEnabled())) {
-        writeLogLine(L"Temporary report path too long: " + temp + report_.getArchiveFileName());
+    if (!hasRoomForReport(temp, report_.identity().getArchiveFileName(), settings_.isPrtEncryptionEnabled())) {
+        writeLogLine(L"Temporary report path too long: " + temp + report_.identity().getArchiveFileName());
         return NoReportReason::NoRoomForReportName;
     }
     return NoReportReason::None;
@@ -175,8 +175,8 @@ void CCmdApReport::generateReport()
         const std::wstring comment = getOptionValue(L"/summary", L"no summary") + L"\r\n"
             + getOptionValue(L"/comments", L"no comments") + L"\r\n"
             + getOptionValue(L"/contact", L"") + L"\r\n";
-        report_.writeUserComment(comment);
-        report_.setProblemArea(getOptionValue(L"/ProblemArea", L"other"));
+        report_.identity().writeUserComment(comment);
+        report_.identity().setProblemArea(getOptionValue(L"/ProblemArea", L"other"));
     });
 
     reportStage(RunStage::Collection);

@@ -39,7 +39,7 @@ void runPreview(PreviewKind kind, ReportRun& run)
     runStage(run.timings, L"settings", [&] { run.settings.readReportSettings({}, false); });
     CCmdApReport report(run);
     // The exports are listed with their sizes, as the report would hold them.
-    runStage(run.timings, L"service exports", [&] { report.collection().takeServiceExports(); });
+    runStage(run.timings, L"service exports", [&] { report.collection().exports().takeServiceExports(); });
     bool parsed = false;
     runStage(run.timings, L"command line", [&] { parsed = report.parseCommandLine(); });
     if (!parsed) {

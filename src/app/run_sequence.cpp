@@ -48,7 +48,7 @@ int runReportTool()
     }
 
     CCmdApReport report(run);
-    runStage(run.timings, L"service exports", [&] { report.collection().takeServiceExports(); });
+    runStage(run.timings, L"service exports", [&] { report.collection().exports().takeServiceExports(); });
     bool parsed = false;
     runStage(run.timings, L"command line", [&] { parsed = report.parseCommandLine(); });
     if (parsed) {

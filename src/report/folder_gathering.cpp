@@ -11,8 +11,8 @@
 #include "base/scoped_find_handle.h"
 #include "platform/vosselutils/file_utils.h"
 #include "platform/vosselutils/text.h"
-#include "report/ap_report.h"
 #include "report/config_folder_exclusion.h"
+#include "report/service_exports.h"
 #include "settings/ap_report_ini.h"
 
 namespace {
@@ -157,21 +157,22 @@ bool isClientLogFileName(const std::wstring& name)
     return false;
 }
 
-void CApReport::addAdditionalFolders(IReportSink& sink, bool contactsEnabled)
+void addAdditionalFolders(IReportSink& sink, const CApReportIni& settings, bool contactsEnabled,
+    const CServiceExports& exports)
 {
     // Refused when the settings were read, each with its log line: the report names them too.
-    for (const RefusedPrtPath& refused : settings_.getRefusedPrtPaths()) {
+    for (const RefusedPrtPath& refused : settings.getRefusedPrtPaths()) {
         sink.leftOut(refused.path, refused.why == RefusedPrtPath::Why::WholeDrive ? LeftOutReason::WholeDrive
                                                                                   : LeftOutReason::SettingsLineCutShort);
     }
     std::vector<std::wstring> files;
     files.reserve(10);
     CConfigFolderExclusion configFolder(vosselutils::toWideString(vosselutils::FileUtils::getConfigDirectory()));
-    for (const auto& [name, folder] : settings_.getAdditionalPrtPaths()) {
+    for (const auto& [name, folder] : settings.getAdditionalPrtPaths()) {
         const std::wstring pattern = folder + L"\\*";
         if (isContactsFolder(pattern)) {
             if (contactsEnabled) {
-                addContactsExport(sink);
+                exports.addContactsExport(sink);
             } else {
                 writeLogLine(L"Skipping Contacts folder.");
                 sink.leftOut(folder, LeftOutReason::ContactsNotCollected);
@@ -220,17 +221,16 @@ bool findClientLogs(const std::wstring& folder, std::vector<std::wstring>& names
 
 } // namespace
 
-std::vector<std::wstring> CApReport::logFileNames()
+std::vector<std::wstring> logFileNames(const std::wstring& folder)
 {
     std::vector<std::wstring> names;
     DWORD error = 0;
-    findClientLogs(settings_.getLogDirectory(), names, error);
+    findClientLogs(folder, names, error);
     return names;
 }
 
-void CApReport::addLogFiles(IReportSink& sink)
+void addLogFiles(IReportSink& sink, const std::wstring& folder)
 {
-    const std::wstring folder = settings_.getLogDirectory();
     std::vector<std::wstring> names;
     DWORD error = 0;
     if (!findClientLogs(folder, names, error)) {

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "report/report_sink.h"
+
+class CApReportIni;
+class CServiceExports;
 
 // True when the folder of a search pattern (the text before its last "\" or "/", trailing
 // separators dropped) is the client's contacts folder: longer than 8 characters and ending in
@@ -20,3 +26,15 @@ std::wstring relativeEntryPath(const std::wstring& path);
 
 // Whether a file of the client's log folder is one of its logs.
 bool isClientLogFileName(const std::wstring& name);
+
+// Writes the further folders of settings to sink, file by file, and names the ones the settings
+// refused; the contacts folder is never copied: its place takes the contact export (when
+// contactsEnabled) or a left-out note. Files below the client's configuration folder stay out.
+void addAdditionalFolders(IReportSink& sink, const CApReportIni& settings, bool contactsEnabled,
+    const CServiceExports& exports);
+
+// The names of the client's logs in folder (ending in a backslash), as addLogFiles finds them.
+std::vector<std::wstring> logFileNames(const std::wstring& folder);
+// Writes the client's logs in folder (ending in a backslash) to sink; a search that fails is
+// logged.
+void addLogFiles(IReportSink& sink, const std::wstring& folder);

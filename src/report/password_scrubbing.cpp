@@ -9,7 +9,6 @@
 #include "platform/vosselutils/config_utils.h"
 #include "platform/vosselutils/file_utils.h"
 #include "platform/vosselutils/text.h"
-#include "report/ap_report.h"
 #include "report/config_text.h"
 
 namespace {
@@ -177,7 +176,7 @@ std::optional<std::wstring> hidePasswordsInFile(const std::wstring& path, bool* 
     return hidePasswordsInText(text, path, wholeFileHidden);
 }
 
-void CApReport::copyConfigDirectory(IReportSink& sink, const std::wstring& extension)
+void copyConfigDirectory(IReportSink& sink, const std::wstring& extension)
 {
     const std::wstring pattern = vosselutils::toWideString(vosselutils::FileUtils::getConfigDirectory()) + L"\\*";
     writeLogLine(L"Copying Config directory from " + pattern + L" .");

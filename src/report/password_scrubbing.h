@@ -17,3 +17,7 @@ std::wstring hidePasswordsInText(const std::wstring& text, const std::wstring& p
 // disk file).
 std::optional<std::wstring> hidePasswordsInFile(const std::wstring& path, bool* wholeFileHidden = nullptr,
     LeftOutReason* whyNot = nullptr);
+
+// Writes the client's configuration files with the extension (no dot) to sink under "Config",
+// passwords hidden; a file that cannot be read whole stays out, never an empty entry.
+void copyConfigDirectory(IReportSink& sink, const std::wstring& extension);

@@ -1,11 +1,14 @@
+#include "report/raw_stack_trace.h"
+
+#include <cstdint>
+
 #include "base/diagnostic_log.h"
 #include "platform/qskstorage/encrypt_file_utils.h"
 #include "platform/vosselutils/file_utils.h"
 #include "platform/vosselutils/text.h"
-#include "report/ap_report.h"
 #include "report/secure_string_reader.h"
 
-void CApReport::addRawStackTrace(IReportSink& sink)
+void addRawStackTrace(IReportSink& sink)
 {
     const std::string path = vosselutils::FileUtils::getLocalAppBaseDirectory() + "RawStackTrace.dat";
     qsk::SecureString trace;

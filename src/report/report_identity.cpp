@@ -6,8 +6,8 @@
 #include "base/unicode_text_file.h"
 #include "platform/vosselutils/registry_utils.h"
 #include "platform/vosselutils/text.h"
-#include "report/ap_report.h"
 #include "report/client_version.h"
+#include "report/service_exports.h"
 #include "settings/ap_report_ini.h"
 #include "vdi/virtual_desktop.h"
 
@@ -38,33 +38,33 @@ std::wstring findElementValue(const std::wstring& text, const std::wstring& tag)
     return text.substr(valueStart, end - valueStart);
 }
 
-void CApReport::writeUserComment(const std::wstring& text)
+void CReportIdentity::writeUserComment(const std::wstring& text)
 {
     writeUnicodeTextFile(settings_.getCommentFilePath(), text);
 }
 
-void CApReport::setProblemArea(const std::wstring& text)
+void CReportIdentity::setProblemArea(const std::wstring& text)
 {
     problemArea_ = text;
     crashIndicator_ = false;
 }
 
-std::wstring CApReport::getConfigElementValue(const std::wstring& tag)
+std::wstring CReportIdentity::getConfigElementValue(const std::wstring& tag) const
 {
-    return findElementValue(configText_, tag);
+    return findElementValue(exports_.configText(), tag);
 }
 
-std::wstring CApReport::getLastLoggedInUser()
+std::wstring CReportIdentity::getLastLoggedInUser() const
 {
     return getConfigElementValue(L"device_service-lastloggedinusername");
 }
 
-std::wstring CApReport::getLastLoadedUserProfile()
+std::wstring CReportIdentity::getLastLoadedUserProfile() const
 {
     return getConfigElementValue(L"lastloadeduserprofile");
 }
 
-void CApReport::writeMetadata()
+void CReportIdentity::writeMetadata()
 {
     const bool virtualDesktop = IsVirtualisedEnv();
     std::wostringstream text;
@@ -74,7 +74,7 @@ void CApReport::writeMetadata()
     writeUnicodeTextFile(settings_.getMetadataFilePath(), text.str());
 }
 
-std::wstring CApReport::getArchiveFileName()
+std::wstring CReportIdentity::getArchiveFileName()
 {
     if (archiveFileName_.empty()) {
         SYSTEMTIME now = {};

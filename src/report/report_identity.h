@@ -4,6 +4,9 @@
 
 #include <string>
 
+class CApReportIni;
+class CServiceExports;
+
 // The archive file name: "Vossel-Win-" version "-" YYYYMMDD_hhmmss "-" product name ".zip", with
 // every space made "_".
 std::wstring composeArchiveFileName(const std::wstring& clientVersion, const SYSTEMTIME& localTime,
@@ -12,3 +15,37 @@ std::wstring composeArchiveFileName(const std::wstring& clientVersion, const SYS
 // The text between the first "<tag>" of text and the first "</tag>" after it; empty when either
 // is missing.
 std::wstring findElementValue(const std::wstring& text, const std::wstring& tag);
+
+// Who and what the report is about: the user's comment, the problem area, the metadata file and
+// the archive's name. The settings name the working files; the configuration export gives the
+// last user and profile.
+class CReportIdentity {
+public:
+    CReportIdentity(const CApReportIni& settings, const CServiceExports& exports)
+        : settings_(settings), exports_(exports)
+    {
+    }
+    CReportIdentity(const CReportIdentity&) = delete;
+    CReportIdentity& operator=(const CReportIdentity&) = delete;
+
+    // Writes text to the comment file.
+    void writeUserComment(const std::wstring& text);
+    // The problem area the user chose; a report the user asks for is no crash report.
+    void setProblemArea(const std::wstring& text);
+    // Writes the metadata file: last user, problem area (or "KPXN" on a virtual desktop), crash
+    // indicator, client version, product mode and last profile, then the version banner.
+    void writeMetadata();
+    // Computed once, then the same for the rest of the run.
+    std::wstring getArchiveFileName();
+    std::wstring getLastLoggedInUser() const;
+    std::wstring getLastLoadedUserProfile() const;
+    // The text between the first "<tag>" of the configuration export and the "</tag>" after it.
+    std::wstring getConfigElementValue(const std::wstring& tag) const;
+
+private:
+    const CApReportIni& settings_;
+    const CServiceExports& exports_;
+    std::wstring problemArea_;
+    bool crashIndicator_ = false;
+    std::wstring archiveFileName_;
+};

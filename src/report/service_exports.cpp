@@ -1,7 +1,9 @@
+#include "report/service_exports.h"
+
+#include <cstdint>
 #include <typeinfo>
 
 #include "base/diagnostic_log.h"
-#include "report/ap_report.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ std::shared_ptr<Service> lookUpService(const std::shared_ptr<QSKUnified::Service
 
 } // namespace
 
-std::shared_ptr<QSKUnified::ServiceFactory> CApReport::getServiceFactory()
+std::shared_ptr<QSKUnified::ServiceFactory> CServiceExports::getServiceFactory()
 {
     if (!serviceFactory_) {
         serviceFactory_ = QSKUnified::ServiceFactory::getInstance();
@@ -26,7 +28,7 @@ std::shared_ptr<QSKUnified::ServiceFactory> CApReport::getServiceFactory()
     return serviceFactory_;
 }
 
-std::shared_ptr<QSKUnified::ConfigService> CApReport::getConfigService()
+std::shared_ptr<QSKUnified::ConfigService> CServiceExports::getConfigService()
 {
     if (!configService_) {
         configService_ = lookUpService<QSKUnified::ConfigService>(getServiceFactory());
@@ -34,7 +36,7 @@ std::shared_ptr<QSKUnified::ConfigService> CApReport::getConfigService()
     return configService_;
 }
 
-std::shared_ptr<QSKUnified::ContactService> CApReport::getContactService()
+std::shared_ptr<QSKUnified::ContactService> CServiceExports::getContactService()
 {
     if (!contactService_) {
         contactService_ = lookUpService<QSKUnified::ContactService>(getServiceFactory());
@@ -42,7 +44,7 @@ std::shared_ptr<QSKUnified::ContactService> CApReport::getContactService()
     return contactService_;
 }
 
-void CApReport::takeServiceExports()
+void CServiceExports::takeServiceExports()
 {
     if (configText_.empty()) {
         if (auto service = getConfigService()) {
@@ -56,7 +58,7 @@ void CApReport::takeServiceExports()
     }
 }
 
-void CApReport::addConfigExport(IReportSink& sink)
+void CServiceExports::addConfigExport(IReportSink& sink) const
 {
     writeLogLine(L"Copying configs from ConfigService.");
     if (configText_.empty()) {
@@ -67,7 +69,7 @@ void CApReport::addConfigExport(IReportSink& sink)
         L"vosselAllConfig.xml", L"Config\\", kExported);
 }
 
-void CApReport::addContactsExport(IReportSink& sink)
+void CServiceExports::addContactsExport(IReportSink& sink) const
 {
     writeLogLine(L"Copying contacts cache from ContactService.");
     if (contactsText_.empty()) {
