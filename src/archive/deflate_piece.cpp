@@ -1,6 +1,21 @@
 #include "archive/deflate_piece.h"
 
-#include "archive/parallel_deflate.h"
+#include <atomic>
+
+namespace {
+std::atomic<int> g_level{0};
+} // namespace
+
+void setDeflateLevel(int level)
+{
+    g_level = level;
+}
+
+int deflateLevel()
+{
+    const int chosen = g_level;
+    return chosen != 0 ? chosen : kDeflateLevel;
+}
 
 void CPieceCompressor::compress(DeflatePiece& piece)
 {

@@ -23,6 +23,14 @@ struct DeflatePiece {
     bool done = false;   // compressed; set by the worker under the workers' lock
 };
 
+// The level that keeps the archive within half a percent of zlib's default level (docs/compression.md).
+constexpr int kDeflateLevel = 6;
+
+// The libdeflate level, for the benchmark's comparison of levels; 0 (the default) means
+// kDeflateLevel.
+void setDeflateLevel(int level);
+int deflateLevel();
+
 // A libdeflate compressor at the level deflateLevel() names when a piece is compressed, kept from
 // piece to piece; one per thread, since a compressor is not shared.
 class CPieceCompressor {

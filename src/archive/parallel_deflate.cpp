@@ -19,7 +19,6 @@ constexpr unsigned char kFinalBlock[] = {0x03, 0x00};
 constexpr std::size_t kMostPiecesInFlight = 12;
 
 std::atomic<unsigned> g_threads{0};
-std::atomic<int> g_level{0};
 
 // Adds a compressed piece to the result; its bytes have been written.
 void account(DeflateResult& result, const DeflatePiece& piece)
@@ -120,17 +119,6 @@ unsigned deflateThreads()
         return chosen;
     }
     return std::max(1u, std::thread::hardware_concurrency());
-}
-
-void setDeflateLevel(int level)
-{
-    g_level = level;
-}
-
-int deflateLevel()
-{
-    const int chosen = g_level;
-    return chosen != 0 ? chosen : kDeflateLevel;
 }
 
 CParallelDeflate::CParallelDeflate() = default;

@@ -36,16 +36,9 @@ struct DeflateResult {
 // Each piece is compressed on its own: at 1 MiB the pieces cost a few parts in a thousand of the
 // size of one stream.
 constexpr std::size_t kDeflatePieceBytes = 1024 * 1024;
-// The level that keeps the archive within half a percent of zlib's default level (docs/compression.md).
-constexpr int kDeflateLevel = 6;
-
 // How many worker threads large inputs use; 0 (the default) means one per processor.
 void setDeflateThreads(unsigned count);
 unsigned deflateThreads();
-// The libdeflate level, for the benchmark's comparison of levels; 0 (the default) means
-// kDeflateLevel.
-void setDeflateLevel(int level);
-int deflateLevel();
 
 class CDeflateWorkers;
 

@@ -1,13 +1,9 @@
-#include <windows.h>
-#include <wbemidl.h>
+#include "sysinfo/device_inventory.h"
 
 #include <sstream>
 
 #include "base/diagnostic_log.h"
-#include "base/scoped_com.h"
 #include "sysinfo/device_sections.h"
-#include "sysinfo/system_info_file.h"
-#include "sysinfo/system_info_writer.h"
 #include "sysinfo/wmi_device_source.h"
 
 namespace {
@@ -21,9 +17,8 @@ void logFailure(const wchar_t* text, HRESULT result)
 
 } // namespace
 
-void CSystemInfoWriter::writeSystemDevices()
+ScopedComPtr<IWbemServices> connectToWmi()
 {
-    writeLogLine(L"writeSystemDevices Entered");
     // Fails harmlessly when the process's security was already set.
     CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
         nullptr, EOAC_NONE, nullptr);
@@ -33,7 +28,7 @@ void CSystemInfoWriter::writeSystemDevices()
         reinterpret_cast<void**>(&rawLocator));
     if (FAILED(result)) {
         logFailure(L"Failed to locate WMI. Error code = 0x", result);
-        return;
+        return {};
     }
     ScopedComPtr<IWbemLocator> locator(rawLocator);
 
@@ -45,28 +40,27 @@ void CSystemInfoWriter::writeSystemDevices()
                        : E_OUTOFMEMORY;
     if (FAILED(result)) {
         logFailure(L"Failed to initialize COM library. Error code = 0x", result);
-        return;
+        return {};
     }
     ScopedComPtr<IWbemServices> services(rawServices);
 
     writeLogLine(L"Connected to WMI namespace");
     CoSetProxyBlanket(services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
         RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
+    return services;
+}
 
-    ScopedStdioFile file = openSystemInfoFile(path_);
-    if (!file) {
-        return;
-    }
-    CWmiDeviceSource source(services.get());
+void readDeviceSections(IWbemServices* services, const std::function<void(const std::wstring&)>& sectionRead)
+{
+    CWmiDeviceSource source(services);
     for (const auto& section : deviceClassSections()) {
         writeLogLine(section.logLine);
         std::wstring text;
         writeWmiClass(text, source, section.title, section.className, section.properties);
-        noteWrite(writeSystemInfoText(file.get(), text));
+        sectionRead(text);
     }
     writeLogLine(L"Gathering USB device info...");
     std::wstring usb;
     writeUsbDevices(usb, source);
-    noteWrite(writeSystemInfoText(file.get(), usb));
-    closeSection(file);
+    sectionRead(usb);
 }

@@ -13,6 +13,7 @@
 #include "platform/lumocoreutils/text.h"
 #include "platform/vosselutils/registry_utils.h"
 #include "sysinfo/command_output.h"
+#include "sysinfo/device_inventory.h"
 #include "sysinfo/system_info_file.h"
 
 namespace {
@@ -191,5 +192,22 @@ void CSystemInfoWriter::writeMonitorResolution()
     std::swprintf(line, 128, L"\nMonitor Resolution: {Width=%d, Height=%d} DPI: %d\n",
         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), readAppliedDpi());
     noteWrite(writeSystemInfoText(file.get(), line));
+    closeSection(file);
+}
+
+void CSystemInfoWriter::writeSystemDevices()
+{
+    writeLogLine(L"writeSystemDevices Entered");
+    const ScopedComPtr<IWbemServices> services = connectToWmi();
+    if (!services) {
+        return;
+    }
+    ScopedStdioFile file = openSystemInfoFile(path_);
+    if (!file) {
+        return;
+    }
+    readDeviceSections(services.get(), [&](const std::wstring& text) {
+        noteWrite(writeSystemInfoText(file.get(), text));
+    });
     closeSection(file);
 }
