@@ -5,6 +5,15 @@
 #include <string>
 #include <vector>
 
+// How the companion's functions say that they failed, one way throughout. A function whose failure
+// changes what the companion does returns a [[nodiscard]] bool, or a [[nodiscard]] pointer or
+// optional that is empty then; when it can say why, its last parameter is std::string& why, which
+// holds the reason for the user when it fails. A function that hands back data as well returns a
+// struct whose bool ok says whether it worked and whose std::string why says why not. An object
+// that stays failed once it has failed (the zip reader's entry stream, the report's budget) keeps
+// its reason for its callers to ask. Only what a function's name (failWith) or its comment says
+// is written to the user; no caller drops a result that says whether the call worked.
+
 // The companion's verbs. Each takes the arguments after its verb (UTF-8), writes its result to out
 // and what went wrong to err, and returns the exit status: 0 done, 1 failed (or, for verify, the
 // report is not whole), 2 wrong arguments; verify returns 3 for an older report without a manifest

@@ -92,7 +92,7 @@ int decryptCommand(const std::vector<std::string>& arguments, std::ostream& out,
         decryptReport(archive, std::string_view(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()),
             plain->written());
     if (!decrypted.ok) {
-        return failWith(err, decrypted.error + "; nothing was written");
+        return failWith(err, decrypted.why + "; nothing was written");
     }
     CZipReader plainArchive;
     if (!plainArchive.open(plain->written(), why, &budget)) {

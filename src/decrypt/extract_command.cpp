@@ -112,7 +112,7 @@ int extractCommand(const std::vector<std::string>& arguments, std::ostream& out,
         const EntryRead read = archive.read(i, [&](const char* data, std::size_t count) { return file->write(data, count); });
         if (!read.ok || !file->finish()) {
             err << "VosselPRTDecrypt: not written: \"" << printable(name) << "\" "
-                << (read.ok ? std::string("could not be written") : read.problem) << "\n";
+                << (read.ok ? std::string("could not be written") : read.why) << "\n";
             allWritten = false;
             continue;
         }

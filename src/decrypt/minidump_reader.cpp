@@ -69,7 +69,7 @@ public:
         }
         std::stable_sort(facts.memory.begin(), facts.memory.end(),
             [](const MinidumpMemoryRange& a, const MinidumpMemoryRange& b) { return a.address < b.address; });
-        facts.readable = true;
+        facts.ok = true;
         return facts;
     }
 
@@ -77,13 +77,14 @@ private:
     MinidumpFacts failed() const
     {
         MinidumpFacts facts;
-        facts.problem = problem_;
+        facts.why = why_;
         return facts;
     }
 
+    // Replaces any reason before it: a check that fails after a failed read says more.
     bool fail(const std::string& why)
     {
-        problem_ = why;
+        why_ = why;
         return false;
     }
 
@@ -363,7 +364,7 @@ private:
     CByteSource& dump_;
     CReportBudget* budget_;
     std::vector<std::uint32_t> nameRvas_; // of each module, in the list's order
-    std::string problem_;
+    std::string why_;
 };
 
 } // namespace

@@ -55,8 +55,8 @@ struct MinidumpSystem {
 };
 
 struct MinidumpFacts {
-    bool readable = false;
-    std::string problem; // why not, when not readable
+    bool ok = false;     // the dump was read; nothing below is set otherwise
+    std::string why;     // why not, when not ok
     std::uint64_t flags = 0; // the dump type the writer was asked for
     bool memory64 = false;   // holds the whole memory of the process
     std::uint32_t threads = 0;

@@ -22,10 +22,10 @@ constexpr std::uint64_t kLongestWrappedKey = 2048;
 // AES-GCM enciphers at most 2^39 - 256 bits in one message.
 constexpr std::uint64_t kLongestSealed = kNonceBytes + ((1ull << 36) - 32) + kTagBytes;
 
-DecryptedReport failure(const std::string& error)
+DecryptedReport failure(const std::string& why)
 {
     DecryptedReport result;
-    result.error = error;
+    result.why = why;
     return result;
 }
 
@@ -164,7 +164,7 @@ DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKey
     const EntryRead wrappedRead = encrypted.readWhole(1, wrapped, kLongestWrappedKey);
     if (!wrappedRead.ok) {
         return failure("the encrypted key (" + printable(encrypted.entries()[1].name) + ") cannot be read: "
-            + wrappedRead.problem);
+            + wrappedRead.why);
     }
     WipedBytes key(0);
     if (!unwrapKey(privateKeyPem, wrapped, key)) {
@@ -175,7 +175,7 @@ DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKey
     CSealedReader sealed(key, plain);
     const EntryRead sealedRead = encrypted.read(0, [&](const char* data, std::size_t count) { return sealed.add(data, count); });
     if (!sealedRead.ok && !sealedRead.stopped) {
-        return failure("the encrypted data (" + sealedName + ") cannot be read: " + sealedRead.problem);
+        return failure("the encrypted data (" + sealedName + ") cannot be read: " + sealedRead.why);
     }
     if (sealed.writeFailed()) {
         return failure("the decrypted report cannot be written to " + utf8OfPath(plain.path()));

@@ -11,7 +11,7 @@
 // (the AES key encrypted with the certificate's RSA key, OAEP with SHA-256).
 struct DecryptedReport {
     bool ok = false;
-    std::string error;    // what went wrong, for the user, when not ok
+    std::string why;      // what went wrong, for the user, when not ok
     std::string name;     // NAME: the plain report's archive file name, as the report gives it
     std::string plainZip; // the plain report's bytes, from the in-memory form below only
 };

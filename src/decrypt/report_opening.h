@@ -23,9 +23,8 @@ bool readPrivateKey(const std::filesystem::path& path, WipedBytes& key);
 // handed its one budget.
 class COpenedReport {
 public:
-    // False, with the reason in error, when the report cannot be read, is encrypted and no key
-    // opens it.
-    bool open(const std::filesystem::path& report, const std::optional<std::filesystem::path>& key, std::string& error);
+    // False, with why, when the report cannot be read, is encrypted and no key opens it.
+    bool open(const std::filesystem::path& report, const std::optional<std::filesystem::path>& key, std::string& why);
 
     CZipReader& archive() { return encrypted_ ? plainArchive_ : fileArchive_; }
     bool encrypted() const { return encrypted_; }
@@ -52,6 +51,6 @@ private:
 };
 
 // The report named by a verb's words, with its key when the verb was given one, as every verb
-// takes them: false with the reason in error; a note on err when a key was not needed.
+// takes them: false with why; a note on err when a key was not needed.
 bool openReportArgument(COpenedReport& report, const std::string& path, const std::string* key, std::ostream& err,
-    std::string& error);
+    std::string& why);

@@ -444,7 +444,7 @@ std::string frameName(const StackFrame& frame, bool withOffset)
 std::vector<StackWalk> walkStacks(CByteSource& dump, const MinidumpFacts& facts, bool allThreads, CReportBudget* budget)
 {
     std::vector<StackWalk> walks;
-    if (!facts.readable || (budget && !budget->hold(CDumpMemory::kHeldBytes, "a dump's stack walk"))) {
+    if (!facts.ok || (budget && !budget->hold(CDumpMemory::kHeldBytes, "a dump's stack walk"))) {
         return walks;
     }
     CStackWalker walker(dump, facts, budget);

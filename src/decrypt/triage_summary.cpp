@@ -113,7 +113,7 @@ std::uint64_t walkedBytes(const MinidumpFacts& facts)
 // dump shrinks about tenfold), so that a small report cannot fill the disk for its walk.
 void walkDump(CZipReader& archive, std::size_t index, CReportBudget& budget, bool allThreads, SummaryDump& dump)
 {
-    if (!dump.facts.readable || (!dump.facts.exception && !allThreads)) {
+    if (!dump.facts.ok || (!dump.facts.exception && !allThreads)) {
         return;
     }
     const ZipDirectoryEntry& entry = archive.entries()[index];
@@ -137,7 +137,7 @@ void walkDump(CZipReader& archive, std::size_t index, CReportBudget& budget, boo
         return copy->write(data, kept) && copied < needed;
     });
     if (!read.ok && copied < needed) {
-        dump.walkProblem = read.problem.empty() ? "the dump cannot be copied for the walk" : read.problem;
+        dump.walkProblem = read.why.empty() ? "the dump cannot be copied for the walk" : read.why;
         return;
     }
     dump.stacks = walkStacks(*copy, dump.facts, allThreads, &budget);
