@@ -34,7 +34,8 @@ std::vector<std::string> safeComponents(const std::string& name, bool& folder)
 
 // Makes the folders on the way to a file below root; none of them may be a link, which could
 // lead out of root.
-bool makeFolders(const std::filesystem::path& root, const std::vector<std::string>& components, std::size_t count)
+[[nodiscard]] bool makeFolders(const std::filesystem::path& root, const std::vector<std::string>& components,
+    std::size_t count)
 {
     std::filesystem::path folder = root;
     for (std::size_t i = 0; i < count; ++i) {

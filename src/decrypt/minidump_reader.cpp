@@ -51,7 +51,7 @@ class CDumpParser {
 public:
     CDumpParser(CByteSource& dump, CReportBudget* budget) : dump_(dump), budget_(budget) {}
 
-    MinidumpFacts parse()
+    [[nodiscard]] MinidumpFacts parse()
     {
         MinidumpFacts facts;
         std::vector<Location> streams;
@@ -82,7 +82,7 @@ private:
     }
 
     // Replaces any reason before it: a check that fails after a failed read says more.
-    bool fail(const std::string& why)
+    [[nodiscard]] bool fail(const std::string& why)
     {
         why_ = why;
         return false;
@@ -90,7 +90,7 @@ private:
 
     // The bytes at [offset, offset + count), which must lie inside the file; count is at most a
     // list's largest size, so it fits a size_t on every platform.
-    bool bytesAt(std::uint64_t offset, std::uint64_t count, std::string& bytes, const char* what)
+    [[nodiscard]] bool bytesAt(std::uint64_t offset, std::uint64_t count, std::string& bytes, const char* what)
     {
         if (offset > dump_.size() || count > dump_.size() - offset) {
             return fail(std::string(what) + " lies past the end of the file");
@@ -107,7 +107,7 @@ private:
         return reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
     }
 
-    bool readHeader(MinidumpFacts& facts, std::vector<Location>& streams)
+    [[nodiscard]] bool readHeader(MinidumpFacts& facts, std::vector<Location>& streams)
     {
         std::string header;
         if (!bytesAt(0, kHeaderBytes, header, "the header") || header.compare(0, 4, "MDMP") != 0) {
@@ -160,7 +160,7 @@ private:
     }
 
     // A stream of a type the summary reads must hold at least its fixed part.
-    bool streamBytes(const Location& stream, std::size_t least, std::string& bytes, const char* what)
+    [[nodiscard]] bool streamBytes(const Location& stream, std::size_t least, std::string& bytes, const char* what)
     {
         if (stream.size < least) {
             return fail(std::string("its ") + what + " is " + std::to_string(stream.size) + " bytes long, shorter than "
@@ -172,7 +172,7 @@ private:
         return bytesAt(stream.rva, stream.size, bytes, what);
     }
 
-    bool readStream(const Location& stream, MinidumpFacts& facts)
+    [[nodiscard]] bool readStream(const Location& stream, MinidumpFacts& facts)
     {
         std::string bytes;
         switch (stream.type) {
@@ -218,7 +218,7 @@ private:
         }
     }
 
-    bool readModules(const std::string& list, MinidumpFacts& facts)
+    [[nodiscard]] bool readModules(const std::string& list, MinidumpFacts& facts)
     {
         const std::uint32_t count = readLittleEndian<std::uint32_t>(at(list, 0));
         if (std::uint64_t{count} * kModuleBytes > list.size() - 4) {
@@ -240,7 +240,7 @@ private:
         return true;
     }
 
-    bool readThreads(const std::string& list, MinidumpFacts& facts)
+    [[nodiscard]] bool readThreads(const std::string& list, MinidumpFacts& facts)
     {
         facts.threads = readLittleEndian<std::uint32_t>(at(list, 0));
         if (std::uint64_t{facts.threads} * kThreadBytes > list.size() - 4) {
@@ -263,7 +263,7 @@ private:
     }
 
     // Ranges of 16 bytes each: address, size and where in the file.
-    bool readMemoryList(const std::string& list, MinidumpFacts& facts)
+    [[nodiscard]] bool readMemoryList(const std::string& list, MinidumpFacts& facts)
     {
         const std::uint32_t count = readLittleEndian<std::uint32_t>(at(list, 0));
         if (std::uint64_t{count} * 16 > list.size() - 4) {
@@ -281,7 +281,7 @@ private:
     }
 
     // The ranges of a full dump lie one after another from one place in the file.
-    bool readMemory64List(const std::string& list, MinidumpFacts& facts)
+    [[nodiscard]] bool readMemory64List(const std::string& list, MinidumpFacts& facts)
     {
         const std::uint64_t count = readLittleEndian<std::uint64_t>(at(list, 0));
         std::uint64_t offset = readLittleEndian<std::uint64_t>(at(list, 8));
@@ -316,7 +316,7 @@ private:
     }
 
     // The modules' names in the order of their places in the file, each place read once.
-    bool readNames(MinidumpFacts& facts)
+    [[nodiscard]] bool readNames(MinidumpFacts& facts)
     {
         std::vector<std::uint32_t> order(nameRvas_.size());
         for (std::uint32_t i = 0; i < order.size(); ++i) {
@@ -338,7 +338,7 @@ private:
     }
 
     // A name stored as its length in bytes and UTF-16 text.
-    bool readName(std::uint32_t rva, std::string& name)
+    [[nodiscard]] bool readName(std::uint32_t rva, std::string& name)
     {
         std::string length;
         if (!bytesAt(rva, 4, length, "a module's name")) {
@@ -356,7 +356,7 @@ private:
         return true;
     }
 
-    bool hold(std::uint64_t bytes, const char* what)
+    [[nodiscard]] bool hold(std::uint64_t bytes, const char* what)
     {
         return !budget_ || budget_->hold(bytes, what) || fail(budget_->exceededLine());
     }

@@ -72,7 +72,7 @@ struct MinidumpFacts {
 
 // What the dump keeps (its modules and their names) is charged to the report's budget, when
 // there is one; past it the dump is unreadable with the budget's line as the reason.
-MinidumpFacts readMinidump(CByteSource& dump, CReportBudget* budget = nullptr);
+[[nodiscard]] MinidumpFacts readMinidump(CByteSource& dump, CReportBudget* budget = nullptr);
 
 // The module whose image holds address, or null.
 const MinidumpModule* moduleAt(const MinidumpFacts& facts, std::uint64_t address);

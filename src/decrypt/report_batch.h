@@ -17,7 +17,8 @@
 // different folders): a folder gives the files directly in it whose name ends in ".zip" (any
 // case), the form every report has, plain or encrypted, without going into its folders; a file
 // gives itself, whatever its name. False, with why, when a word names nothing.
-bool findReportFiles(const std::vector<std::string>& words, std::vector<std::filesystem::path>& files, std::string& why);
+[[nodiscard]] bool findReportFiles(const std::vector<std::string>& words, std::vector<std::filesystem::path>& files,
+    std::string& why);
 
 // Whether a verb's words ask for many reports rather than one, and then which are reports and
 // which the key: many when a folder is among them, when there are more than two, or when the

@@ -24,7 +24,7 @@ bool isEncryptedReport(const CZipReader& archive);
 // then nothing in plain may be trusted, and on failure it must be thrown away. A NAME.enc that is
 // not stored is refused before anything is deciphered. The private key's text is only read; the
 // session key is wiped here. Whether the plain bytes form a zip archive is the caller's check.
-DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKeyPem, CCreatedFile& plain);
+[[nodiscard]] DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKeyPem, CCreatedFile& plain);
 // A small encrypted report held in memory, deciphered through a temporary file into plainZip,
 // which must form a zip archive.
-DecryptedReport decryptReport(const std::string& encryptedReport, std::string_view privateKeyPem);
+[[nodiscard]] DecryptedReport decryptReport(const std::string& encryptedReport, std::string_view privateKeyPem);

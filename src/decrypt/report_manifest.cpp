@@ -143,7 +143,7 @@ private:
     enum class Frame { root, options, entries, entry, leftOut, leftOutItem, stages, stage, skipped };
 
     // Keeps the first reason: the parser goes on calling after a refusal.
-    bool fail(const std::string& why)
+    [[nodiscard]] bool fail(const std::string& why)
     {
         if (why_.empty()) {
             why_ = why;
@@ -151,7 +151,7 @@ private:
         return false;
     }
 
-    bool value()
+    [[nodiscard]] bool value()
     {
         if (++values_ > limits_.mostValues) {
             return fail("it holds more than the " + std::to_string(limits_.mostValues)
@@ -163,7 +163,7 @@ private:
     Frame top() const { return frames_.back(); }
 
     // The frame a container opened here is, by where it stands.
-    bool open(bool object)
+    [[nodiscard]] bool open(bool object)
     {
         if (frames_.size() >= ManifestLimits::kDeepest) {
             return fail("it nests deeper than " + std::to_string(ManifestLimits::kDeepest)
@@ -206,7 +206,7 @@ private:
         return true;
     }
 
-    bool close()
+    [[nodiscard]] bool close()
     {
         const Frame closing = top();
         frames_.pop_back();
@@ -228,7 +228,7 @@ private:
     }
 
     // A scalar where the shape wants a container ends the manifest.
-    bool scalar()
+    [[nodiscard]] bool scalar()
     {
         if (frames_.empty()) {
             return fail("it is not a JSON object");
@@ -245,7 +245,8 @@ private:
         return true;
     }
 
-    bool numberValue(double number, std::optional<std::int64_t> whole, std::optional<std::uint64_t> unsignedNumber)
+    [[nodiscard]] bool numberValue(double number, std::optional<std::int64_t> whole,
+        std::optional<std::uint64_t> unsignedNumber)
     {
         if (!scalar()) {
             return false;
@@ -260,7 +261,7 @@ private:
         return true;
     }
 
-    bool textValue(std::string& text)
+    [[nodiscard]] bool textValue(std::string& text)
     {
         if (!scalar()) {
             return false;
@@ -327,7 +328,7 @@ private:
     std::string why_;
 };
 
-bool readManifestText(Pull pull, const ManifestLimits& limits, ReportManifest& manifest,
+[[nodiscard]] bool readManifestText(Pull pull, const ManifestLimits& limits, ReportManifest& manifest,
     const std::function<void(ManifestEntry&&)>& onEntry, std::string& why, const std::string& readWhy)
 {
     manifest = ReportManifest{};

@@ -82,7 +82,8 @@ int summaryManyCommand(const std::vector<std::string>& reports, const std::optio
             return failWith(err, "cannot make the folder " + utf8OfPath(pagesFolder) + " for the reports' pages");
         }
     }
-    const RenderReport render = [&](std::size_t i, const TriageSummary& summary, std::string& output, std::string& why) {
+    const RenderReport render = [&](std::size_t i, const TriageSummary& summary, std::string& output,
+        std::string& why) {
         if (index) {
             const std::string page = summaryHtml(summary);
             if (!writeOutputFile(pagesFolder / pathFromUtf8(pages[i]), page.data(), page.size(), true)) {

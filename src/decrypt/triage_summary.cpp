@@ -210,7 +210,9 @@ void readClientLogs(CZipReader& archive, TriageSummary& summary)
             ++summary.clientLogsNotListed;
         }
         std::string partial;
-        archive.read(i, [&](const char* data, std::size_t count) {
+        // A damaged log counts the error lines before the damage; telling damage is verify's work,
+        // so how the read ended changes nothing here.
+        static_cast<void>(archive.read(i, [&](const char* data, std::size_t count) {
             while (count > 0) {
                 const auto* end = static_cast<const char*>(std::memchr(data, '\n', count));
                 const std::size_t length = end ? static_cast<std::size_t>(end - data) : count;
@@ -224,7 +226,7 @@ void readClientLogs(CZipReader& archive, TriageSummary& summary)
                 count -= length + 1;
             }
             return true;
-        });
+        }));
         errors.addLine(name, partial);
     }
     summary.errorLines = errors.total();

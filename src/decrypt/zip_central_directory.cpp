@@ -86,7 +86,7 @@ struct EndRecords {
     std::uint64_t directoryLimit = 0; // where the end records begin
 };
 
-bool findEndRecords(CByteSource& source, EndRecords& end)
+[[nodiscard]] bool findEndRecords(CByteSource& source, EndRecords& end)
 {
     const std::uint64_t size = source.size();
     if (size < kEndRecordBytes) {
@@ -126,7 +126,8 @@ bool findEndRecords(CByteSource& source, EndRecords& end)
 }
 
 // The sizes and offset that the classic fields leave to the zip64 extra field, in its order.
-bool applyZip64Field(const unsigned char* extra, std::size_t length, ZipDirectoryEntry& entry, bool diskInField)
+[[nodiscard]] bool applyZip64Field(const unsigned char* extra, std::size_t length, ZipDirectoryEntry& entry,
+    bool diskInField)
 {
     const bool sizeInField = entry.size == kInZip64Field32;
     const bool compressedInField = entry.compressedSize == kInZip64Field32;
@@ -162,7 +163,7 @@ bool applyZip64Field(const unsigned char* extra, std::size_t length, ZipDirector
 
 // Sorted by where they begin, no entry's local header and data may reach into the next one's, nor
 // into the central directory: so no byte of the archive is read under two names.
-bool checkLocalRanges(ZipCentralDirectory& directory, std::uint64_t directoryStart, std::string& why)
+[[nodiscard]] bool checkLocalRanges(ZipCentralDirectory& directory, std::uint64_t directoryStart, std::string& why)
 {
     const std::vector<ZipDirectoryEntry>& entries = directory.entries;
     std::vector<std::size_t> order(entries.size());

@@ -30,7 +30,7 @@ struct ZipCentralDirectory {
 // False, with why, when the archive has no readable central directory, declares a size it cannot
 // hold, or has entries whose local ranges overlap or share their data (one set of bytes read under
 // many names). The entries kept are charged to the budget, when there is one.
-bool readCentralDirectory(CByteSource& source, CReportBudget* budget, ZipCentralDirectory& directory,
+[[nodiscard]] bool readCentralDirectory(CByteSource& source, CReportBudget* budget, ZipCentralDirectory& directory,
     std::string& why);
 
 // What the reader says of a size an entry declares: empty when the archive can hold it.
