@@ -65,7 +65,7 @@ bool isProblemReport(const CZipReader& archive)
     return false;
 }
 
-// The report read and rendered on a worker; every failure, an exception included, is said in its why.
+// The report read and rendered on a worker; any failure, an exception included, is said in why.
 ReportOutcome readOne(std::size_t index, const std::filesystem::path& path,
     const std::optional<std::filesystem::path>& key, const RenderReport& render)
 {

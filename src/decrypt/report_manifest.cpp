@@ -142,7 +142,7 @@ public:
 private:
     enum class Frame { root, options, entries, entry, leftOut, leftOutItem, stages, stage, skipped };
 
-    // Keeps the first reason: the parser goes on calling after a refusal.
+    // Keeps the first reason given: what went wrong first.
     [[nodiscard]] bool fail(const std::string& why)
     {
         if (why_.empty()) {
@@ -183,7 +183,7 @@ private:
             } else if (key_ == "entries" || key_ == "leftOut" || key_ == "stages") {
                 if (object) {
                     return fail(key_ == "entries" ? "it has no list of \"entries\""
-                                                    : "its \"leftOut\" or \"stages\" is not a list");
+                                                  : "its \"leftOut\" or \"stages\" is not a list");
                 }
                 frame = key_ == "entries" ? Frame::entries : key_ == "leftOut" ? Frame::leftOut : Frame::stages;
                 sawEntries_ = sawEntries_ || frame == Frame::entries;
