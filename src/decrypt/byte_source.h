@@ -13,7 +13,7 @@ public:
     virtual ~CByteSource() = default;
     virtual std::uint64_t size() const = 0;
     // Copies count bytes from offset into buffer; false when they are not all there or cannot be read.
-    virtual bool readAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+    [[nodiscard]] virtual bool readAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
 };
 
 // Bytes already in memory; the bytes must outlive the source.
@@ -21,7 +21,7 @@ class CMemorySource final : public CByteSource {
 public:
     explicit CMemorySource(std::string_view bytes) : bytes_(bytes) {}
     std::uint64_t size() const override { return bytes_.size(); }
-    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+    [[nodiscard]] bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
 
 private:
     std::string_view bytes_;
@@ -36,7 +36,7 @@ public:
 
     explicit CReadAheadSource(CByteSource& source) : source_(source) {}
     std::uint64_t size() const override { return source_.size(); }
-    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+    [[nodiscard]] bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
 
 private:
     CByteSource& source_;

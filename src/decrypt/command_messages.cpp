@@ -1,8 +1,13 @@
 #include "decrypt/command_messages.h"
 
-int failWith(std::ostream& err, const std::string& message)
+void writeFailureLine(std::ostream& err, const std::string& message)
 {
     err << "VosselPRTDecrypt: " << message << "\n";
+}
+
+int failWith(std::ostream& err, const std::string& message)
+{
+    writeFailureLine(err, message);
     return kExitFailed;
 }
 

@@ -11,8 +11,10 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitOlderReport = 3;
 
-// "VosselPRTDecrypt: " + message on err; returns kExitFailed.
-int failWith(std::ostream& err, const std::string& message);
+// "VosselPRTDecrypt: " + message on err.
+void writeFailureLine(std::ostream& err, const std::string& message);
+// The same, for a verb that ends there: returns kExitFailed.
+[[nodiscard]] int failWith(std::ostream& err, const std::string& message);
 
 void printUsage(std::ostream& err);
 
@@ -26,5 +28,5 @@ struct VerbArguments {
     bool has(const std::string& flag) const;
     std::optional<std::string> value(const std::string& name) const;
 };
-bool splitArguments(const std::vector<std::string>& arguments, const std::vector<std::string>& flags,
+[[nodiscard]] bool splitArguments(const std::vector<std::string>& arguments, const std::vector<std::string>& flags,
     const std::vector<std::string>& valued, VerbArguments& split);

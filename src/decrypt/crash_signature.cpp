@@ -41,11 +41,11 @@ std::string crashSignature(const TriageSummary& summary)
     // a hang.
     const SummaryDump* chosen = nullptr;
     for (const SummaryDump& dump : summary.dumps) {
-        if (dump.facts.readable && dump.facts.exception) {
+        if (dump.facts.ok && dump.facts.exception) {
             chosen = &dump;
             break;
         }
-        if (!chosen && dump.facts.readable) {
+        if (!chosen && dump.facts.ok) {
             chosen = &dump;
         }
     }

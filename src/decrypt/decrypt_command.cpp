@@ -16,8 +16,8 @@ namespace {
 
 // Where the plain report goes when no OUTPUT is given, or nothing when the report's own name cannot
 // safely name a file beside it (then why says so).
-std::optional<std::filesystem::path> defaultOutput(const std::filesystem::path& report, const std::string& reportName,
-    std::string& why)
+[[nodiscard]] std::optional<std::filesystem::path> defaultOutput(const std::filesystem::path& report,
+    const std::string& reportName, std::string& why)
 {
     // The name comes from inside the report, which anyone holding the public certificate can make:
     // only a plain file name beside the report is taken, always a ".zip", and nothing is replaced.
@@ -92,7 +92,7 @@ int decryptCommand(const std::vector<std::string>& arguments, std::ostream& out,
         decryptReport(archive, std::string_view(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()),
             plain->written());
     if (!decrypted.ok) {
-        return failWith(err, decrypted.error + "; nothing was written");
+        return failWith(err, decrypted.why + "; nothing was written");
     }
     CZipReader plainArchive;
     if (!plainArchive.open(plain->written(), why, &budget)) {

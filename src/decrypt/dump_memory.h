@@ -24,19 +24,19 @@ public:
 
     // The range that holds address, or null.
     const MinidumpMemoryRange* rangeAt(std::uint64_t address) const;
-    bool read(std::uint64_t address, void* buffer, std::size_t count);
+    [[nodiscard]] bool read(std::uint64_t address, void* buffer, std::size_t count);
     // A little-endian number of width bytes (4 or 8).
-    bool readNumber(std::uint64_t address, int width, std::uint64_t& value);
+    [[nodiscard]] bool readNumber(std::uint64_t address, int width, std::uint64_t& value);
     // A string ending in a null character, of at most most bytes; false when the dump does not
     // hold it all.
-    bool readText(std::uint64_t address, std::size_t most, std::string& text);
+    [[nodiscard]] bool readText(std::uint64_t address, std::size_t most, std::string& text);
 
 private:
     struct Window {
         std::uint64_t offset = 0;
         std::string bytes;
     };
-    bool readFile(std::uint64_t offset, char* buffer, std::size_t count);
+    [[nodiscard]] bool readFile(std::uint64_t offset, char* buffer, std::size_t count);
 
     CByteSource& dump_;
     const std::vector<MinidumpMemoryRange>& ranges_;

@@ -162,7 +162,10 @@ bool readEntryLines(CZipReader& archive, std::string_view name, const std::funct
         return false;
     }
     CTextLineSplitter splitter(onLine);
-    archive.read(index, [&](const char* data, std::size_t count) { return splitter.add(data, count); });
+    // A damaged entry gives the lines before the damage, as many as can be shown; telling damage
+    // is verify's work, so how the read ended changes nothing here.
+    static_cast<void>(
+        archive.read(index, [&](const char* data, std::size_t count) { return splitter.add(data, count); }));
     splitter.finish();
     return true;
 }

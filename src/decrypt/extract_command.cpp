@@ -34,7 +34,8 @@ std::vector<std::string> safeComponents(const std::string& name, bool& folder)
 
 // Makes the folders on the way to a file below root; none of them may be a link, which could
 // lead out of root.
-bool makeFolders(const std::filesystem::path& root, const std::vector<std::string>& components, std::size_t count)
+[[nodiscard]] bool makeFolders(const std::filesystem::path& root, const std::vector<std::string>& components,
+    std::size_t count)
 {
     std::filesystem::path folder = root;
     for (std::size_t i = 0; i < count; ++i) {
@@ -112,7 +113,7 @@ int extractCommand(const std::vector<std::string>& arguments, std::ostream& out,
         const EntryRead read = archive.read(i, [&](const char* data, std::size_t count) { return file->write(data, count); });
         if (!read.ok || !file->finish()) {
             err << "VosselPRTDecrypt: not written: \"" << printable(name) << "\" "
-                << (read.ok ? std::string("could not be written") : read.problem) << "\n";
+                << (read.ok ? std::string("could not be written") : read.why) << "\n";
             allWritten = false;
             continue;
         }

@@ -11,7 +11,7 @@
 // a key, and making files in a way that never replaces or leaves behind anything by accident.
 
 // The file opened for reading, its size taken once; null when it cannot be opened.
-std::unique_ptr<CByteSource> openFileSource(const std::filesystem::path& path);
+[[nodiscard]] std::unique_ptr<CByteSource> openFileSource(const std::filesystem::path& path);
 
 // Whether both paths name one existing file, whatever the spelling (case, links).
 bool isSameFile(const std::filesystem::path& one, const std::filesystem::path& other);
@@ -25,22 +25,22 @@ bool pathExists(const std::filesystem::path& path);
 class CCreatedFile final : public CByteSource {
 public:
     // Null when something has that name already or the file cannot be created.
-    static std::unique_ptr<CCreatedFile> createNew(const std::filesystem::path& path);
+    [[nodiscard]] static std::unique_ptr<CCreatedFile> createNew(const std::filesystem::path& path);
     // A file of a fresh name in folder for bytes only the companion reads: no other program may
     // open it, and it is gone once closed, even when the companion does not end normally. It is
     // never kept.
-    static std::unique_ptr<CCreatedFile> createTemporary(const std::filesystem::path& folder);
+    [[nodiscard]] static std::unique_ptr<CCreatedFile> createTemporary(const std::filesystem::path& folder);
     ~CCreatedFile() override;
     CCreatedFile(const CCreatedFile&) = delete;
     CCreatedFile& operator=(const CCreatedFile&) = delete;
 
     // Appends the bytes.
-    bool write(const void* data, std::size_t count);
+    [[nodiscard]] bool write(const void* data, std::size_t count);
     // The bytes written so far.
     std::uint64_t size() const override { return written_; }
-    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+    [[nodiscard]] bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
     // Closes the file and keeps it; false, with the file removed, when the last writes fail.
-    bool keep();
+    [[nodiscard]] bool keep();
     const std::filesystem::path& path() const { return path_; }
 
 private:
@@ -58,7 +58,8 @@ private:
 
 // Puts the finished file staged at target's name in one step: replacing what is there when
 // replace, else only where nothing has that name (then false when something has).
-bool moveFileIntoPlace(const std::filesystem::path& staged, const std::filesystem::path& target, bool replace);
+[[nodiscard]] bool moveFileIntoPlace(const std::filesystem::path& staged, const std::filesystem::path& target,
+    bool replace);
 
 // The folder for the companion's temporary files: the system's temporary folder.
 std::filesystem::path temporaryFolder();

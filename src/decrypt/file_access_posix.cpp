@@ -10,7 +10,7 @@
 
 namespace {
 
-bool readFileAt(int file, std::uint64_t size, std::uint64_t offset, void* buffer, std::size_t count)
+[[nodiscard]] bool readFileAt(int file, std::uint64_t size, std::uint64_t offset, void* buffer, std::size_t count)
 {
     if (offset > size || count > size - offset) {
         return false;
@@ -39,7 +39,7 @@ public:
     CPosixFileSource& operator=(const CPosixFileSource&) = delete;
     std::uint64_t size() const override { return size_; }
 
-    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    [[nodiscard]] bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override
     {
         return readFileAt(file_, size_, offset, buffer, count);
     }

@@ -14,7 +14,7 @@ HANDLE handleOf(std::intptr_t value)
     return reinterpret_cast<HANDLE>(value);
 }
 
-bool readFileAt(HANDLE file, std::uint64_t size, std::uint64_t offset, void* buffer, std::size_t count)
+[[nodiscard]] bool readFileAt(HANDLE file, std::uint64_t size, std::uint64_t offset, void* buffer, std::size_t count)
 {
     if (offset > size || count > size - offset) {
         return false;
@@ -41,7 +41,7 @@ public:
     CWindowsFileSource(ScopedFileHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
     std::uint64_t size() const override { return size_; }
 
-    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    [[nodiscard]] bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override
     {
         return readFileAt(file_.get(), size_, offset, buffer, count);
     }

@@ -51,7 +51,7 @@ class CDumpParser {
 public:
     CDumpParser(CByteSource& dump, CReportBudget* budget) : dump_(dump), budget_(budget) {}
 
-    MinidumpFacts parse()
+    [[nodiscard]] MinidumpFacts parse()
     {
         MinidumpFacts facts;
         std::vector<Location> streams;
@@ -69,7 +69,7 @@ public:
         }
         std::stable_sort(facts.memory.begin(), facts.memory.end(),
             [](const MinidumpMemoryRange& a, const MinidumpMemoryRange& b) { return a.address < b.address; });
-        facts.readable = true;
+        facts.ok = true;
         return facts;
     }
 
@@ -77,19 +77,20 @@ private:
     MinidumpFacts failed() const
     {
         MinidumpFacts facts;
-        facts.problem = problem_;
+        facts.why = why_;
         return facts;
     }
 
-    bool fail(const std::string& why)
+    // Replaces any reason before it: a check that fails after a failed read says more.
+    [[nodiscard]] bool fail(const std::string& why)
     {
-        problem_ = why;
+        why_ = why;
         return false;
     }
 
     // The bytes at [offset, offset + count), which must lie inside the file; count is at most a
     // list's largest size, so it fits a size_t on every platform.
-    bool bytesAt(std::uint64_t offset, std::uint64_t count, std::string& bytes, const char* what)
+    [[nodiscard]] bool bytesAt(std::uint64_t offset, std::uint64_t count, std::string& bytes, const char* what)
     {
         if (offset > dump_.size() || count > dump_.size() - offset) {
             return fail(std::string(what) + " lies past the end of the file");
@@ -106,7 +107,7 @@ private:
         return reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
     }
 
-    bool readHeader(MinidumpFacts& facts, std::vector<Location>& streams)
+    [[nodiscard]] bool readHeader(MinidumpFacts& facts, std::vector<Location>& streams)
     {
         std::string header;
         if (!bytesAt(0, kHeaderBytes, header, "the header") || header.compare(0, 4, "MDMP") != 0) {
@@ -159,7 +160,7 @@ private:
     }
 
     // A stream of a type the summary reads must hold at least its fixed part.
-    bool streamBytes(const Location& stream, std::size_t least, std::string& bytes, const char* what)
+    [[nodiscard]] bool streamBytes(const Location& stream, std::size_t least, std::string& bytes, const char* what)
     {
         if (stream.size < least) {
             return fail(std::string("its ") + what + " is " + std::to_string(stream.size) + " bytes long, shorter than "
@@ -171,7 +172,7 @@ private:
         return bytesAt(stream.rva, stream.size, bytes, what);
     }
 
-    bool readStream(const Location& stream, MinidumpFacts& facts)
+    [[nodiscard]] bool readStream(const Location& stream, MinidumpFacts& facts)
     {
         std::string bytes;
         switch (stream.type) {
@@ -217,7 +218,7 @@ private:
         }
     }
 
-    bool readModules(const std::string& list, MinidumpFacts& facts)
+    [[nodiscard]] bool readModules(const std::string& list, MinidumpFacts& facts)
     {
         const std::uint32_t count = readLittleEndian<std::uint32_t>(at(list, 0));
         if (std::uint64_t{count} * kModuleBytes > list.size() - 4) {
@@ -239,7 +240,7 @@ private:
         return true;
     }
 
-    bool readThreads(const std::string& list, MinidumpFacts& facts)
+    [[nodiscard]] bool readThreads(const std::string& list, MinidumpFacts& facts)
     {
         facts.threads = readLittleEndian<std::uint32_t>(at(list, 0));
         if (std::uint64_t{facts.threads} * kThreadBytes > list.size() - 4) {
@@ -262,7 +263,7 @@ private:
     }
 
     // Ranges of 16 bytes each: address, size and where in the file.
-    bool readMemoryList(const std::string& list, MinidumpFacts& facts)
+    [[nodiscard]] bool readMemoryList(const std::string& list, MinidumpFacts& facts)
     {
         const std::uint32_t count = readLittleEndian<std::uint32_t>(at(list, 0));
         if (std::uint64_t{count} * 16 > list.size() - 4) {
@@ -280,7 +281,7 @@ private:
     }
 
     // The ranges of a full dump lie one after another from one place in the file.
-    bool readMemory64List(const std::string& list, MinidumpFacts& facts)
+    [[nodiscard]] bool readMemory64List(const std::string& list, MinidumpFacts& facts)
     {
         const std::uint64_t count = readLittleEndian<std::uint64_t>(at(list, 0));
         std::uint64_t offset = readLittleEndian<std::uint64_t>(at(list, 8));
@@ -315,7 +316,7 @@ private:
     }
 
     // The modules' names in the order of their places in the file, each place read once.
-    bool readNames(MinidumpFacts& facts)
+    [[nodiscard]] bool readNames(MinidumpFacts& facts)
     {
         std::vector<std::uint32_t> order(nameRvas_.size());
         for (std::uint32_t i = 0; i < order.size(); ++i) {
@@ -337,7 +338,7 @@ private:
     }
 
     // A name stored as its length in bytes and UTF-16 text.
-    bool readName(std::uint32_t rva, std::string& name)
+    [[nodiscard]] bool readName(std::uint32_t rva, std::string& name)
     {
         std::string length;
         if (!bytesAt(rva, 4, length, "a module's name")) {
@@ -355,7 +356,7 @@ private:
         return true;
     }
 
-    bool hold(std::uint64_t bytes, const char* what)
+    [[nodiscard]] bool hold(std::uint64_t bytes, const char* what)
     {
         return !budget_ || budget_->hold(bytes, what) || fail(budget_->exceededLine());
     }
@@ -363,7 +364,7 @@ private:
     CByteSource& dump_;
     CReportBudget* budget_;
     std::vector<std::uint32_t> nameRvas_; // of each module, in the list's order
-    std::string problem_;
+    std::string why_;
 };
 
 } // namespace

@@ -55,8 +55,8 @@ struct MinidumpSystem {
 };
 
 struct MinidumpFacts {
-    bool readable = false;
-    std::string problem; // why not, when not readable
+    bool ok = false;     // the dump was read; nothing below is set otherwise
+    std::string why;     // why not, when not ok
     std::uint64_t flags = 0; // the dump type the writer was asked for
     bool memory64 = false;   // holds the whole memory of the process
     std::uint32_t threads = 0;
@@ -72,7 +72,7 @@ struct MinidumpFacts {
 
 // What the dump keeps (its modules and their names) is charged to the report's budget, when
 // there is one; past it the dump is unreadable with the budget's line as the reason.
-MinidumpFacts readMinidump(CByteSource& dump, CReportBudget* budget = nullptr);
+[[nodiscard]] MinidumpFacts readMinidump(CByteSource& dump, CReportBudget* budget = nullptr);
 
 // The module whose image holds address, or null.
 const MinidumpModule* moduleAt(const MinidumpFacts& facts, std::uint64_t address);

@@ -13,13 +13,13 @@
 class COutputFile {
 public:
     // Null when the file cannot be begun (or, without replace, something has that name).
-    static std::unique_ptr<COutputFile> begin(const std::filesystem::path& target, bool replace);
+    [[nodiscard]] static std::unique_ptr<COutputFile> begin(const std::filesystem::path& target, bool replace);
 
-    bool write(const void* data, std::size_t count) { return file_->write(data, count); }
+    [[nodiscard]] bool write(const void* data, std::size_t count) { return file_->write(data, count); }
     // What was written so far, to read back and check before the file is put in place.
     CCreatedFile& written() { return *file_; }
     // The file in its place; false when it could not be put there (then nothing was).
-    bool finish();
+    [[nodiscard]] bool finish();
 
 private:
     COutputFile(std::filesystem::path target, std::unique_ptr<CCreatedFile> file, bool replace)
@@ -31,4 +31,5 @@ private:
 };
 
 // Writes bytes to target, as above.
-bool writeOutputFile(const std::filesystem::path& target, const void* data, std::size_t count, bool replace);
+[[nodiscard]] bool writeOutputFile(const std::filesystem::path& target, const void* data, std::size_t count,
+    bool replace);

@@ -65,7 +65,7 @@ bool isProblemReport(const CZipReader& archive)
     return false;
 }
 
-// The report read and rendered on a worker; every failure, an exception included, is its problem.
+// The report read and rendered on a worker; any failure, an exception included, is said in why.
 ReportOutcome readOne(std::size_t index, const std::filesystem::path& path,
     const std::optional<std::filesystem::path>& key, const RenderReport& render)
 {
@@ -74,16 +74,16 @@ ReportOutcome readOne(std::size_t index, const std::filesystem::path& path,
         outcome.path = path;
         outcome.file = utf8OfPath(path.filename());
         COpenedReport report;
-        if (!report.open(path, key, outcome.problem)) {
+        if (!report.open(path, key, outcome.why)) {
             return outcome;
         }
         if (!isProblemReport(report.archive())) {
-            outcome.problem = "a zip archive but not a problem report: it holds none of manifest.json, metadata.txt, PRT.txt";
+            outcome.why = "a zip archive but not a problem report: it holds none of manifest.json, metadata.txt, PRT.txt";
             return outcome;
         }
         const TriageSummary summary = summariseReport(report);
         if (report.budget().exceeded()) {
-            outcome.problem = report.budget().exceededLine();
+            outcome.why = report.budget().exceededLine();
             return outcome;
         }
         outcome.reportName = summary.reportName;
@@ -91,11 +91,11 @@ ReportOutcome readOne(std::size_t index, const std::filesystem::path& path,
         outcome.clientVersion = summary.clientVersion;
         outcome.signature = summary.signature;
         outcome.encrypted = summary.encrypted;
-        outcome.output = render(index, summary, outcome.problem);
+        outcome.ok = render(index, summary, outcome.output, outcome.why);
     } catch (const std::bad_alloc&) {
-        outcome.problem = "not enough memory to read it";
+        outcome.why = "not enough memory to read it";
     } catch (const std::exception& failure) {
-        outcome.problem = std::string("cannot go on with it: ") + failure.what();
+        outcome.why = std::string("cannot go on with it: ") + failure.what();
     }
     return outcome;
 }
@@ -120,13 +120,13 @@ bool splitManyReportWords(const std::vector<std::string>& words, std::vector<std
     return true;
 }
 
-bool findReportFiles(const std::vector<std::string>& words, std::vector<std::filesystem::path>& files, std::string& error)
+bool findReportFiles(const std::vector<std::string>& words, std::vector<std::filesystem::path>& files, std::string& why)
 {
     for (const std::string& word : words) {
         const std::filesystem::path path = pathFromUtf8(word);
         if (!isFolder(word)) {
             if (!pathExists(path)) {
-                error = "nothing is named " + word;
+                why = "nothing is named " + word;
                 return false;
             }
             files.push_back(path);
@@ -140,7 +140,7 @@ bool findReportFiles(const std::vector<std::string>& words, std::vector<std::fil
             }
         }
         if (failure) {
-            error = "cannot list the folder " + word + ": " + failure.message();
+            why = "cannot list the folder " + word + ": " + failure.message();
             return false;
         }
     }

@@ -16,8 +16,9 @@
 // The report files the words name, sorted by file name (then by path, for equal names in
 // different folders): a folder gives the files directly in it whose name ends in ".zip" (any
 // case), the form every report has, plain or encrypted, without going into its folders; a file
-// gives itself, whatever its name. False, with the reason in error, when a word names nothing.
-bool findReportFiles(const std::vector<std::string>& words, std::vector<std::filesystem::path>& files, std::string& error);
+// gives itself, whatever its name. False, with why, when a word names nothing.
+[[nodiscard]] bool findReportFiles(const std::vector<std::string>& words, std::vector<std::filesystem::path>& files,
+    std::string& why);
 
 // Whether a verb's words ask for many reports rather than one, and then which are reports and
 // which the key: many when a folder is among them, when there are more than two, or when the
@@ -29,9 +30,10 @@ bool splitManyReportWords(const std::vector<std::string>& words, std::vector<std
 // What the many-report forms keep of one report: its line and its place in the index. A report
 // that could not be read has only its file and why.
 struct ReportOutcome {
+    bool ok = false; // read, and rendered
+    std::string why; // why not, when not ok
     std::filesystem::path path;
     std::string file; // the file's own name
-    std::string problem; // empty when it was read
     std::string reportName;
     std::string time; // when the report was made (the end of its run)
     std::string clientVersion;
@@ -40,16 +42,17 @@ struct ReportOutcome {
     std::string output; // what render made of it, printed in order
 };
 
-// Called in a worker for each report read whole, while its summary exists: returns the output to
-// print for it, and may write files of its own (the report's page). A failure is set in problem.
-using RenderReport = std::function<std::string(std::size_t index, const TriageSummary& summary, std::string& problem)>;
+// Called in a worker for each report read whole, while its summary exists: sets the output to
+// print for it, and may write files of its own (the report's page). False, with why, when it fails.
+using RenderReport =
+    std::function<bool(std::size_t index, const TriageSummary& summary, std::string& output, std::string& why)>;
 // Called on the calling thread for each report in the order of files, once it and all before it
 // are done, so that output streams and only the reports being read are held.
 using TakeOutcome = std::function<void(ReportOutcome&& outcome)>;
 
 // Reads the files over reportWorkers() threads, each report opened with the key when it is
 // encrypted and read within its own budget. A report that cannot be opened, exceeds
-// its budget or runs out of memory is an outcome with its problem, never the end of the run.
+// its budget or runs out of memory is an outcome that says why, never the end of the run.
 void readReports(const std::vector<std::filesystem::path>& files, const std::optional<std::filesystem::path>& key,
     const RenderReport& render, const TakeOutcome& take);
 

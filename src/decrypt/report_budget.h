@@ -27,9 +27,9 @@ public:
     void allowInflating(std::uint64_t declaredBytes);
 
     // Keeps bytes more of the report for what; false once the memory budget is exceeded.
-    bool hold(std::uint64_t bytes, std::string_view what);
+    [[nodiscard]] bool hold(std::uint64_t bytes, std::string_view what);
     // Counts bytes more inflated; false once the inflation budget is exceeded.
-    bool inflate(std::uint64_t bytes);
+    [[nodiscard]] bool inflate(std::uint64_t bytes);
 
     bool exceeded() const { return !line_.empty(); }
     // "the report exceeds the companion's memory budget of 256 MiB (...)", or empty.

@@ -22,10 +22,10 @@ constexpr std::uint64_t kLongestWrappedKey = 2048;
 // AES-GCM enciphers at most 2^39 - 256 bits in one message.
 constexpr std::uint64_t kLongestSealed = kNonceBytes + ((1ull << 36) - 32) + kTagBytes;
 
-DecryptedReport failure(const std::string& error)
+DecryptedReport failure(const std::string& why)
 {
     DecryptedReport result;
-    result.error = error;
+    result.why = why;
     return result;
 }
 
@@ -34,7 +34,7 @@ bool endsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-bool unwrapKey(std::string_view privateKeyPem, const std::string& wrapped, WipedBytes& key)
+[[nodiscard]] bool unwrapKey(std::string_view privateKeyPem, const std::string& wrapped, WipedBytes& key)
 {
     OpenSslPtr<BIO> pem(BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())));
     OpenSslPtr<EVP_PKEY> privateKey(pem ? PEM_read_bio_PrivateKey(pem.get(), nullptr, nullptr, nullptr) : nullptr);
@@ -66,7 +66,7 @@ class CSealedReader {
 public:
     CSealedReader(const WipedBytes& key, CCreatedFile& plain) : key_(key), plain_(plain) {}
 
-    bool add(const char* data, std::size_t count)
+    [[nodiscard]] bool add(const char* data, std::size_t count)
     {
         while (nonce_.size() < kNonceBytes && count > 0) {
             nonce_ += *data++;
@@ -87,7 +87,7 @@ public:
         return true;
     }
 
-    bool finish()
+    [[nodiscard]] bool finish()
     {
         if (!context_ || held_.size() != kTagBytes) {
             return false;
@@ -101,7 +101,7 @@ public:
     bool writeFailed() const { return writeFailed_; }
 
 private:
-    bool begin()
+    [[nodiscard]] bool begin()
     {
         context_.reset(EVP_CIPHER_CTX_new());
         return context_ && EVP_DecryptInit_ex(context_.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
@@ -110,7 +110,7 @@ private:
                    reinterpret_cast<const unsigned char*>(nonce_.data())) == 1;
     }
 
-    bool decipher(const char* data, std::size_t count)
+    [[nodiscard]] bool decipher(const char* data, std::size_t count)
     {
         out_.resize(count);
         int length = 0;
@@ -164,7 +164,7 @@ DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKey
     const EntryRead wrappedRead = encrypted.readWhole(1, wrapped, kLongestWrappedKey);
     if (!wrappedRead.ok) {
         return failure("the encrypted key (" + printable(encrypted.entries()[1].name) + ") cannot be read: "
-            + wrappedRead.problem);
+            + wrappedRead.why);
     }
     WipedBytes key(0);
     if (!unwrapKey(privateKeyPem, wrapped, key)) {
@@ -175,7 +175,7 @@ DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKey
     CSealedReader sealed(key, plain);
     const EntryRead sealedRead = encrypted.read(0, [&](const char* data, std::size_t count) { return sealed.add(data, count); });
     if (!sealedRead.ok && !sealedRead.stopped) {
-        return failure("the encrypted data (" + sealedName + ") cannot be read: " + sealedRead.problem);
+        return failure("the encrypted data (" + sealedName + ") cannot be read: " + sealedRead.why);
     }
     if (sealed.writeFailed()) {
         return failure("the decrypted report cannot be written to " + utf8OfPath(plain.path()));

@@ -11,7 +11,7 @@
 // (the AES key encrypted with the certificate's RSA key, OAEP with SHA-256).
 struct DecryptedReport {
     bool ok = false;
-    std::string error;    // what went wrong, for the user, when not ok
+    std::string why;      // what went wrong, for the user, when not ok
     std::string name;     // NAME: the plain report's archive file name, as the report gives it
     std::string plainZip; // the plain report's bytes, from the in-memory form below only
 };
@@ -24,7 +24,7 @@ bool isEncryptedReport(const CZipReader& archive);
 // then nothing in plain may be trusted, and on failure it must be thrown away. A NAME.enc that is
 // not stored is refused before anything is deciphered. The private key's text is only read; the
 // session key is wiped here. Whether the plain bytes form a zip archive is the caller's check.
-DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKeyPem, CCreatedFile& plain);
+[[nodiscard]] DecryptedReport decryptReport(CZipReader& encrypted, std::string_view privateKeyPem, CCreatedFile& plain);
 // A small encrypted report held in memory, deciphered through a temporary file into plainZip,
 // which must form a zip archive.
-DecryptedReport decryptReport(const std::string& encryptedReport, std::string_view privateKeyPem);
+[[nodiscard]] DecryptedReport decryptReport(const std::string& encryptedReport, std::string_view privateKeyPem);

@@ -133,27 +133,28 @@ public:
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
     {
-        return refuse("it is not a JSON object");
+        return fail("it is not a JSON object");
     }
 
-    const std::string& error() const { return error_; }
+    const std::string& why() const { return why_; }
     bool sawEntries() const { return sawEntries_; }
 
 private:
     enum class Frame { root, options, entries, entry, leftOut, leftOutItem, stages, stage, skipped };
 
-    bool refuse(const std::string& why)
+    // Keeps the first reason given: what went wrong first.
+    [[nodiscard]] bool fail(const std::string& why)
     {
-        if (error_.empty()) {
-            error_ = why;
+        if (why_.empty()) {
+            why_ = why;
         }
         return false;
     }
 
-    bool value()
+    [[nodiscard]] bool value()
     {
         if (++values_ > limits_.mostValues) {
-            return refuse("it holds more than the " + std::to_string(limits_.mostValues)
+            return fail("it holds more than the " + std::to_string(limits_.mostValues)
                 + " values a manifest of a report this size has");
         }
         return true;
@@ -162,15 +163,15 @@ private:
     Frame top() const { return frames_.back(); }
 
     // The frame a container opened here is, by where it stands.
-    bool open(bool object)
+    [[nodiscard]] bool open(bool object)
     {
         if (frames_.size() >= ManifestLimits::kDeepest) {
-            return refuse("it nests deeper than " + std::to_string(ManifestLimits::kDeepest)
+            return fail("it nests deeper than " + std::to_string(ManifestLimits::kDeepest)
                 + " levels, which no manifest does");
         }
         if (frames_.empty()) {
             if (!object) {
-                return refuse("it is not a JSON object");
+                return fail("it is not a JSON object");
             }
             frames_.push_back(Frame::root);
             return true;
@@ -181,15 +182,15 @@ private:
                 frame = Frame::options;
             } else if (key_ == "entries" || key_ == "leftOut" || key_ == "stages") {
                 if (object) {
-                    return refuse(key_ == "entries" ? "it has no list of \"entries\""
-                                                    : "its \"leftOut\" or \"stages\" is not a list");
+                    return fail(key_ == "entries" ? "it has no list of \"entries\""
+                                                  : "its \"leftOut\" or \"stages\" is not a list");
                 }
                 frame = key_ == "entries" ? Frame::entries : key_ == "leftOut" ? Frame::leftOut : Frame::stages;
                 sawEntries_ = sawEntries_ || frame == Frame::entries;
             }
         } else if (top() == Frame::entries) {
             if (!object) {
-                return refuse("an item of its \"entries\" has no name");
+                return fail("an item of its \"entries\" has no name");
             }
             entry_ = ManifestEntry{};
             hasName_ = false;
@@ -205,13 +206,13 @@ private:
         return true;
     }
 
-    bool close()
+    [[nodiscard]] bool close()
     {
         const Frame closing = top();
         frames_.pop_back();
         if (closing == Frame::entry) {
             if (!hasName_) {
-                return refuse("an item of its \"entries\" has no name");
+                return fail("an item of its \"entries\" has no name");
             }
             onEntry_(std::move(entry_));
         } else if (closing == Frame::leftOutItem) {
@@ -227,24 +228,25 @@ private:
     }
 
     // A scalar where the shape wants a container ends the manifest.
-    bool scalar()
+    [[nodiscard]] bool scalar()
     {
         if (frames_.empty()) {
-            return refuse("it is not a JSON object");
+            return fail("it is not a JSON object");
         }
         if (top() == Frame::entries) {
-            return refuse("an item of its \"entries\" has no name");
+            return fail("an item of its \"entries\" has no name");
         }
         if (top() == Frame::root && key_ == "entries") {
-            return refuse("it has no list of \"entries\"");
+            return fail("it has no list of \"entries\"");
         }
         if (top() == Frame::root && (key_ == "leftOut" || key_ == "stages")) {
-            return refuse("its \"leftOut\" or \"stages\" is not a list");
+            return fail("its \"leftOut\" or \"stages\" is not a list");
         }
         return true;
     }
 
-    bool numberValue(double number, std::optional<std::int64_t> whole, std::optional<std::uint64_t> unsignedNumber)
+    [[nodiscard]] bool numberValue(double number, std::optional<std::int64_t> whole,
+        std::optional<std::uint64_t> unsignedNumber)
     {
         if (!scalar()) {
             return false;
@@ -259,7 +261,7 @@ private:
         return true;
     }
 
-    bool textValue(std::string& text)
+    [[nodiscard]] bool textValue(std::string& text)
     {
         if (!scalar()) {
             return false;
@@ -323,11 +325,11 @@ private:
     ManifestEntry entry_;
     ManifestLeftOut leftOutItem_;
     ManifestStage stage_;
-    std::string error_;
+    std::string why_;
 };
 
-bool readManifestText(Pull pull, const ManifestLimits& limits, ReportManifest& manifest,
-    const std::function<void(ManifestEntry&&)>& onEntry, std::string& error, const std::string& readProblem)
+[[nodiscard]] bool readManifestText(Pull pull, const ManifestLimits& limits, ReportManifest& manifest,
+    const std::function<void(ManifestEntry&&)>& onEntry, std::string& why, const std::string& readWhy)
 {
     manifest = ReportManifest{};
     CJsonInput input(std::move(pull), limits.mostBytes);
@@ -335,16 +337,16 @@ bool readManifestText(Pull pull, const ManifestLimits& limits, ReportManifest& m
     CManifestEvents events(limits, manifest, onEntry);
     const bool parsed = Json::sax_parse(stream, &events);
     if (input.failed()) {
-        error = "it cannot be read: " + readProblem;
+        why = "it cannot be read: " + readWhy;
     } else if (input.tooLarge()) {
-        error = "it is longer than the " + std::to_string(limits.mostBytes) + " bytes a manifest of a report this size has";
+        why = "it is longer than the " + std::to_string(limits.mostBytes) + " bytes a manifest of a report this size has";
     } else if (input.tooLong()) {
-        error = "it holds a value or a run of white space and punctuation longer than "
+        why = "it holds a value or a run of white space and punctuation longer than "
             + std::to_string(ManifestLimits::kLongestToken) + " bytes, which no manifest does";
-    } else if (!parsed || !events.error().empty()) {
-        error = events.error().empty() ? "it is not a JSON object" : events.error();
+    } else if (!parsed || !events.why().empty()) {
+        why = events.why().empty() ? "it is not a JSON object" : events.why();
     } else if (!events.sawEntries()) {
-        error = "it has no list of \"entries\"";
+        why = "it has no list of \"entries\"";
     } else {
         return true;
     }
@@ -372,30 +374,30 @@ std::string manifestSizeProblem(const ManifestLimits& limits, std::uint64_t decl
 }
 
 bool readManifestEntry(CZipReader& archive, std::size_t index, ReportManifest& manifest,
-    const std::function<void(ManifestEntry&&)>& onEntry, std::string& error)
+    const std::function<void(ManifestEntry&&)>& onEntry, std::string& why)
 {
     const ManifestLimits limits = manifestLimitsFor(archive.entries().size());
     if (index >= archive.entries().size()) {
-        error = "it is not in the report";
+        why = "it is not in the report";
         return false;
     }
-    error = manifestSizeProblem(limits, archive.entries()[index].size);
-    if (!error.empty()) {
+    why = manifestSizeProblem(limits, archive.entries()[index].size);
+    if (!why.empty()) {
         manifest = ReportManifest{};
         return false;
     }
     if (!archive.startReading(index)) {
         manifest = ReportManifest{};
-        error = "it cannot be read: " + archive.problem();
+        why = "it cannot be read: " + archive.why();
         return false;
     }
     const bool read = readManifestText([&](char* buffer, std::size_t count) { return archive.readNext(buffer, count); },
-        limits, manifest, onEntry, error, archive.problem());
+        limits, manifest, onEntry, why, archive.why());
     archive.stopReading();
     return read;
 }
 
-bool parseManifest(std::string_view text, ReportManifest& manifest, std::string& error, const ManifestLimits& limits)
+bool parseManifest(std::string_view text, ReportManifest& manifest, std::string& why, const ManifestLimits& limits)
 {
     std::size_t at = 0;
     const auto pull = [&](char* buffer, std::size_t count) {
@@ -406,7 +408,7 @@ bool parseManifest(std::string_view text, ReportManifest& manifest, std::string&
     };
     ReportManifest parsed;
     const bool ok = readManifestText(pull, limits, parsed,
-        [&](ManifestEntry&& entry) { parsed.entries.push_back(std::move(entry)); }, error, std::string());
+        [&](ManifestEntry&& entry) { parsed.entries.push_back(std::move(entry)); }, why, std::string());
     manifest = std::move(parsed);
     return ok;
 }

@@ -66,11 +66,11 @@ std::string manifestSizeProblem(const ManifestLimits& limits, std::uint64_t decl
 
 // Reads the manifest entry of the archive as it inflates, without building a tree of it: the
 // header, options, left-out files and stages go into manifest, and each item of "entries" to
-// onEntry as it comes, so no list of entries is held. False, with the reason in error, when it is
-// not JSON, not a manifest of this shape, or past the limits for a report of the archive's size.
-bool readManifestEntry(CZipReader& archive, std::size_t index, ReportManifest& manifest,
-    const std::function<void(ManifestEntry&&)>& onEntry, std::string& error);
+// onEntry as it comes, so no list of entries is held. False, with why, when it is not JSON, not a
+// manifest of this shape, or past the limits for a report of the archive's size.
+[[nodiscard]] bool readManifestEntry(CZipReader& archive, std::size_t index, ReportManifest& manifest,
+    const std::function<void(ManifestEntry&&)>& onEntry, std::string& why);
 
 // The same for text held in memory, every entry kept in manifest.entries (tests, fuzzing).
-bool parseManifest(std::string_view text, ReportManifest& manifest, std::string& error,
+[[nodiscard]] bool parseManifest(std::string_view text, ReportManifest& manifest, std::string& why,
     const ManifestLimits& limits = manifestLimitsFor(1000));

@@ -20,16 +20,16 @@ bool readPrivateKey(const std::filesystem::path& path, WipedBytes& key)
 }
 
 bool COpenedReport::open(const std::filesystem::path& report, const std::optional<std::filesystem::path>& key,
-    std::string& error)
+    std::string& why)
 {
     file_ = openFileSource(report);
     if (!file_) {
-        error = "cannot read the report " + utf8OfPath(report);
+        why = "cannot read the report " + utf8OfPath(report);
         return false;
     }
-    std::string why;
-    if (!fileArchive_.open(*file_, why, &budget_)) {
-        error = "the report " + utf8OfPath(report) + " cannot be read: " + why;
+    std::string archiveWhy;
+    if (!fileArchive_.open(*file_, archiveWhy, &budget_)) {
+        why = "the report " + utf8OfPath(report) + " cannot be read: " + archiveWhy;
         return false;
     }
     name_ = utf8OfPath(report.filename());
@@ -38,27 +38,27 @@ bool COpenedReport::open(const std::filesystem::path& report, const std::optiona
         return true;
     }
     if (!key) {
-        error = "the report is encrypted: give the private key of its certificate (PEM) after the report";
+        why = "the report is encrypted: give the private key of its certificate (PEM) after the report";
         return false;
     }
     WipedBytes keyText(0);
     if (!readPrivateKey(*key, keyText)) {
-        error = "cannot read the private key " + utf8OfPath(*key);
+        why = "cannot read the private key " + utf8OfPath(*key);
         return false;
     }
     plain_ = CCreatedFile::createTemporary(temporaryFolder());
     if (!plain_) {
-        error = "no temporary file can be made for the decrypted report in " + utf8OfPath(temporaryFolder());
+        why = "no temporary file can be made for the decrypted report in " + utf8OfPath(temporaryFolder());
         return false;
     }
     const DecryptedReport decrypted = decryptReport(fileArchive_,
         std::string_view(reinterpret_cast<const char*>(keyText.bytes.data()), keyText.bytes.size()), *plain_);
     if (!decrypted.ok) {
-        error = decrypted.error;
+        why = decrypted.why;
         return false;
     }
-    if (!plainArchive_.open(*plain_, why, &budget_)) {
-        error = "the decrypted report cannot be read: " + why;
+    if (!plainArchive_.open(*plain_, archiveWhy, &budget_)) {
+        why = "the decrypted report cannot be read: " + archiveWhy;
         return false;
     }
     encrypted_ = true;
@@ -67,9 +67,9 @@ bool COpenedReport::open(const std::filesystem::path& report, const std::optiona
 }
 
 bool openReportArgument(COpenedReport& report, const std::string& path, const std::string* key, std::ostream& err,
-    std::string& error)
+    std::string& why)
 {
-    if (!report.open(pathFromUtf8(path), key ? std::optional(pathFromUtf8(*key)) : std::nullopt, error)) {
+    if (!report.open(pathFromUtf8(path), key ? std::optional(pathFromUtf8(*key)) : std::nullopt, why)) {
         return false;
     }
     if (report.keyUnused()) {

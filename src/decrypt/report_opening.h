@@ -15,7 +15,7 @@
 
 // The private key's text, read straight into one buffer of its size so that no copy of it is left
 // behind unwiped; false when the file cannot be read or is too large to be a key.
-bool readPrivateKey(const std::filesystem::path& path, WipedBytes& key);
+[[nodiscard]] bool readPrivateKey(const std::filesystem::path& path, WipedBytes& key);
 
 // A report opened for reading, plain or (with the key) encrypted: the plain archive is read from
 // the file itself, or deciphered into a temporary file of the companion's own (never into memory,
@@ -23,9 +23,9 @@ bool readPrivateKey(const std::filesystem::path& path, WipedBytes& key);
 // handed its one budget.
 class COpenedReport {
 public:
-    // False, with the reason in error, when the report cannot be read, is encrypted and no key
-    // opens it.
-    bool open(const std::filesystem::path& report, const std::optional<std::filesystem::path>& key, std::string& error);
+    // False, with why, when the report cannot be read, is encrypted and no key opens it.
+    [[nodiscard]] bool open(const std::filesystem::path& report, const std::optional<std::filesystem::path>& key,
+        std::string& why);
 
     CZipReader& archive() { return encrypted_ ? plainArchive_ : fileArchive_; }
     bool encrypted() const { return encrypted_; }
@@ -52,6 +52,6 @@ private:
 };
 
 // The report named by a verb's words, with its key when the verb was given one, as every verb
-// takes them: false with the reason in error; a note on err when a key was not needed.
-bool openReportArgument(COpenedReport& report, const std::string& path, const std::string* key, std::ostream& err,
-    std::string& error);
+// takes them: false with why; a note on err when a key was not needed.
+[[nodiscard]] bool openReportArgument(COpenedReport& report, const std::string& path, const std::string* key,
+    std::ostream& err, std::string& why);

@@ -118,7 +118,7 @@ ReportVerification verifyReport(CZipReader& archive, CReportBudget* budget)
             return result;
         }
         if (!outcome.ok) {
-            result.add(quotedName(entries[i].name) + " cannot be read whole: " + outcome.problem);
+            result.add(quotedName(entries[i].name) + " cannot be read whole: " + outcome.why);
         }
         read[i].ok = outcome.ok;
         read[i].size = outcome.bytes;

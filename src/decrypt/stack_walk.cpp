@@ -122,7 +122,7 @@ public:
 private:
     // Every frame is charged to the report's budget: a dump can send a thousand walks through one
     // module of a long name.
-    bool keep(StackWalk& walk, StackFrame frame)
+    [[nodiscard]] bool keep(StackWalk& walk, StackFrame frame)
     {
         if (budget_ && !budget_->hold(sizeof(StackFrame) + frame.module.size() + frame.function.size(), "a dump's stack frames")) {
             walk.end = budget_->exceededLine();
@@ -135,7 +135,7 @@ private:
     bool x64() const { return x64_; }
     int wordBytes() const { return x64_ ? 8 : 4; }
 
-    bool readContext(const MinidumpLocation& context, Registers& registers, std::string& why)
+    [[nodiscard]] bool readContext(const MinidumpLocation& context, Registers& registers, std::string& why)
     {
         const std::uint16_t architecture = facts_.system ? facts_.system->architecture
             : context.size >= kAmd64ContextBytes ? kArchitectureAmd64 : kArchitectureX86;
@@ -206,7 +206,7 @@ private:
         return frame;
     }
 
-    bool readWord(std::uint64_t address, std::uint64_t& value, std::string& why)
+    [[nodiscard]] bool readWord(std::uint64_t address, std::uint64_t& value, std::string& why)
     {
         if (!memory_.readNumber(address, wordBytes(), value)) {
             why = "the stack pointer " + hexText(address) + " lies outside the memory the dump holds";
@@ -216,7 +216,8 @@ private:
     }
 
     // The caller's registers; false, with why, when there is no telling.
-    bool callerOf(const Registers& registers, bool innermost, Registers& caller, bool& scanned, std::string& why)
+    [[nodiscard]] bool callerOf(const Registers& registers, bool innermost, Registers& caller, bool& scanned,
+        std::string& why)
     {
         const MinidumpModule* module = modules_.holding(registers.ip);
         CPeImage* image = module ? imageOf(*module) : nullptr;
@@ -231,7 +232,7 @@ private:
     }
 
     // x86: ebp points at the caller's ebp, with the return address above it.
-    bool framePointerCaller(const Registers& registers, Registers& caller)
+    [[nodiscard]] bool framePointerCaller(const Registers& registers, Registers& caller)
     {
         const std::uint64_t ebp = registers.r[5];
         std::uint64_t savedEbp = 0;
@@ -247,7 +248,7 @@ private:
         return true;
     }
 
-    bool scanForCaller(const Registers& registers, Registers& caller, std::string& why)
+    [[nodiscard]] bool scanForCaller(const Registers& registers, Registers& caller, std::string& why)
     {
         const std::uint64_t sp = registers.sp();
         const MinidumpMemoryRange* stack = memory_.rangeAt(sp);
@@ -286,7 +287,8 @@ private:
         }
     }
 
-    bool unwindX64(CPeImage& image, const Registers& registers, bool innermost, Registers& caller, std::string& why)
+    [[nodiscard]] bool unwindX64(CPeImage& image, const Registers& registers, bool innermost, Registers& caller,
+        std::string& why)
     {
         const std::string module = moduleFileName(modules_.holding(registers.ip)->name);
         const std::uint32_t rva = static_cast<std::uint32_t>(registers.ip - image.base());
@@ -367,8 +369,8 @@ private:
     }
 
     template <typename Slot>
-    bool applyCode(int operation, int info, const Slot& slot, int frameRegister, std::uint64_t frameOffset,
-        Registers& caller, bool& machineFrame, std::string& why)
+    [[nodiscard]] bool applyCode(int operation, int info, const Slot& slot, int frameRegister,
+        std::uint64_t frameOffset, Registers& caller, bool& machineFrame, std::string& why)
     {
         std::uint64_t& sp = caller.r[kRsp];
         switch (operation) {
@@ -444,7 +446,7 @@ std::string frameName(const StackFrame& frame, bool withOffset)
 std::vector<StackWalk> walkStacks(CByteSource& dump, const MinidumpFacts& facts, bool allThreads, CReportBudget* budget)
 {
     std::vector<StackWalk> walks;
-    if (!facts.readable || (budget && !budget->hold(CDumpMemory::kHeldBytes, "a dump's stack walk"))) {
+    if (!facts.ok || (budget && !budget->hold(CDumpMemory::kHeldBytes, "a dump's stack walk"))) {
         return walks;
     }
     CStackWalker walker(dump, facts, budget);

@@ -19,7 +19,7 @@ int summaryCommand(const std::vector<std::string>& arguments, std::ostream& out,
     std::optional<std::string> key;
     if (splitManyReportWords(split.words, reports, key)) {
         if (split.has("--threads")) {
-            failWith(err, "--threads walks every thread of one report's dumps; name one report");
+            writeFailureLine(err, "--threads walks every thread of one report's dumps; name one report");
             return kExitUsage;
         }
         return summaryManyCommand(reports, key, split.has("--json"), html, out, err);

@@ -25,7 +25,7 @@ std::vector<SignatureGroup> groupsBySignature(const std::vector<ReportOutcome>& 
     std::map<std::string, SignatureGroup> bySignature;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const ReportOutcome& report = outcomes[i];
-        if (!report.problem.empty()) {
+        if (!report.ok) {
             continue;
         }
         SignatureGroup& group = bySignature[report.signature];
@@ -88,7 +88,7 @@ std::string summaryIndexHtml(const std::vector<ReportOutcome>& outcomes, const s
     const std::vector<SignatureGroup> groups = groupsBySignature(outcomes);
     std::size_t notRead = 0;
     for (const ReportOutcome& report : outcomes) {
-        notRead += report.problem.empty() ? 0 : 1;
+        notRead += report.ok ? 0 : 1;
     }
     std::ostringstream body;
     body << "<p class=\"totals\">" << outcomes.size() << (outcomes.size() == 1 ? " file" : " files") << ": "
@@ -117,9 +117,9 @@ std::string summaryIndexHtml(const std::vector<ReportOutcome>& outcomes, const s
     if (notRead > 0) {
         body << "<section><h2>Files not read</h2>\n<table class=\"index\">\n";
         for (const ReportOutcome& report : outcomes) {
-            if (!report.problem.empty()) {
+            if (!report.ok) {
                 body << "<tr><th>" << htmlEscaped(report.file) << "</th><td class=\"problem\">"
-                     << htmlEscaped(report.problem) << "</td></tr>\n";
+                     << htmlEscaped(report.why) << "</td></tr>\n";
             }
         }
         body << "</table></section>\n";

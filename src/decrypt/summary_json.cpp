@@ -16,9 +16,9 @@ Json textOrNull(const std::string& text)
 
 Json dumpJson(const SummaryDump& dump)
 {
-    Json item = {{"entry", dump.entry}, {"size", dump.size}, {"readable", dump.facts.readable}};
-    if (!dump.facts.readable) {
-        item["problem"] = dump.facts.problem;
+    Json item = {{"entry", dump.entry}, {"size", dump.size}, {"readable", dump.facts.ok}};
+    if (!dump.facts.ok) {
+        item["problem"] = dump.facts.why;
         return item;
     }
     item["kind"] = minidumpKind(dump.facts);

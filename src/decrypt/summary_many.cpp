@@ -82,26 +82,28 @@ int summaryManyCommand(const std::vector<std::string>& reports, const std::optio
             return failWith(err, "cannot make the folder " + utf8OfPath(pagesFolder) + " for the reports' pages");
         }
     }
-    const RenderReport render = [&](std::size_t i, const TriageSummary& summary, std::string& problem) {
+    const RenderReport render = [&](std::size_t i, const TriageSummary& summary, std::string& output,
+        std::string& why) {
         if (index) {
             const std::string page = summaryHtml(summary);
             if (!writeOutputFile(pagesFolder / pathFromUtf8(pages[i]), page.data(), page.size(), true)) {
-                problem = "its page " + pages[i] + " cannot be written";
-                return std::string();
+                why = "its page " + pages[i] + " cannot be written";
+                return false;
             }
         }
-        return json ? summaryJsonLine(utf8OfPath(files[i].filename()), summary) : std::string();
+        output = json ? summaryJsonLine(utf8OfPath(files[i].filename()), summary) : std::string();
+        return true;
     };
     // What the index needs of every report; the output itself is printed as soon as its turn comes.
     std::vector<ReportOutcome> outcomes;
     bool allRead = true;
     readReports(files, key ? std::optional(pathFromUtf8(*key)) : std::nullopt, render, [&](ReportOutcome&& outcome) {
-        if (!outcome.problem.empty()) {
+        if (!outcome.ok) {
             allRead = false;
             if (json) {
-                out << problemJsonLine(outcome.file, outcome.problem);
+                out << problemJsonLine(outcome.file, outcome.why);
             } else {
-                (index ? err : out) << problemLine(outcome.file, outcome.problem);
+                (index ? err : out) << problemLine(outcome.file, outcome.why);
             }
         } else if (json) {
             out << outcome.output;

@@ -139,8 +139,8 @@ void dumpSection(const TriageSummary& s, CSectionBuilder& page)
         page.lines({}, "no dump in the report");
     }
     for (const SummaryDump& dump : s.dumps) {
-        if (!dump.facts.readable) {
-            page.row(dump.entry, sizeForPeople(dump.size) + ", dump could not be read: " + dump.facts.problem);
+        if (!dump.facts.ok) {
+            page.row(dump.entry, sizeForPeople(dump.size) + ", dump could not be read: " + dump.facts.why);
             continue;
         }
         std::string facts = minidumpKind(dump.facts) + ", " + sizeForPeople(dump.size);

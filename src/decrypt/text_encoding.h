@@ -8,7 +8,7 @@
 
 // The code points of strictly valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF);
 // false for anything else.
-bool decodeUtf8(std::string_view text, std::u32string& codePoints);
+[[nodiscard]] bool decodeUtf8(std::string_view text, std::u32string& codePoints);
 bool isUtf8(std::string_view text);
 std::string encodeUtf8(char32_t codePoint);
 

@@ -113,7 +113,7 @@ std::uint64_t walkedBytes(const MinidumpFacts& facts)
 // dump shrinks about tenfold), so that a small report cannot fill the disk for its walk.
 void walkDump(CZipReader& archive, std::size_t index, CReportBudget& budget, bool allThreads, SummaryDump& dump)
 {
-    if (!dump.facts.readable || (!dump.facts.exception && !allThreads)) {
+    if (!dump.facts.ok || (!dump.facts.exception && !allThreads)) {
         return;
     }
     const ZipDirectoryEntry& entry = archive.entries()[index];
@@ -137,7 +137,7 @@ void walkDump(CZipReader& archive, std::size_t index, CReportBudget& budget, boo
         return copy->write(data, kept) && copied < needed;
     });
     if (!read.ok && copied < needed) {
-        dump.walkProblem = read.problem.empty() ? "the dump cannot be copied for the walk" : read.problem;
+        dump.walkProblem = read.why.empty() ? "the dump cannot be copied for the walk" : read.why;
         return;
     }
     dump.stacks = walkStacks(*copy, dump.facts, allThreads, &budget);
@@ -210,7 +210,9 @@ void readClientLogs(CZipReader& archive, TriageSummary& summary)
             ++summary.clientLogsNotListed;
         }
         std::string partial;
-        archive.read(i, [&](const char* data, std::size_t count) {
+        // A damaged log counts the error lines before the damage; telling damage is verify's work,
+        // so how the read ended changes nothing here.
+        static_cast<void>(archive.read(i, [&](const char* data, std::size_t count) {
             while (count > 0) {
                 const auto* end = static_cast<const char*>(std::memchr(data, '\n', count));
                 const std::size_t length = end ? static_cast<std::size_t>(end - data) : count;
@@ -224,7 +226,7 @@ void readClientLogs(CZipReader& archive, TriageSummary& summary)
                 count -= length + 1;
             }
             return true;
-        });
+        }));
         errors.addLine(name, partial);
     }
     summary.errorLines = errors.total();

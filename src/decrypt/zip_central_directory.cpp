@@ -86,7 +86,7 @@ struct EndRecords {
     std::uint64_t directoryLimit = 0; // where the end records begin
 };
 
-bool findEndRecords(CByteSource& source, EndRecords& end)
+[[nodiscard]] bool findEndRecords(CByteSource& source, EndRecords& end)
 {
     const std::uint64_t size = source.size();
     if (size < kEndRecordBytes) {
@@ -126,7 +126,8 @@ bool findEndRecords(CByteSource& source, EndRecords& end)
 }
 
 // The sizes and offset that the classic fields leave to the zip64 extra field, in its order.
-bool applyZip64Field(const unsigned char* extra, std::size_t length, ZipDirectoryEntry& entry, bool diskInField)
+[[nodiscard]] bool applyZip64Field(const unsigned char* extra, std::size_t length, ZipDirectoryEntry& entry,
+    bool diskInField)
 {
     const bool sizeInField = entry.size == kInZip64Field32;
     const bool compressedInField = entry.compressedSize == kInZip64Field32;
@@ -162,7 +163,7 @@ bool applyZip64Field(const unsigned char* extra, std::size_t length, ZipDirector
 
 // Sorted by where they begin, no entry's local header and data may reach into the next one's, nor
 // into the central directory: so no byte of the archive is read under two names.
-bool checkLocalRanges(ZipCentralDirectory& directory, std::uint64_t directoryStart, std::string& error)
+[[nodiscard]] bool checkLocalRanges(ZipCentralDirectory& directory, std::uint64_t directoryStart, std::string& why)
 {
     const std::vector<ZipDirectoryEntry>& entries = directory.entries;
     std::vector<std::size_t> order(entries.size());
@@ -179,10 +180,10 @@ bool checkLocalRanges(ZipCentralDirectory& directory, std::uint64_t directorySta
         if (entry.localOffset > roomEnd || roomEnd - entry.localOffset < least
             || roomEnd - entry.localOffset - least < entry.compressedSize) {
             if (k + 1 == order.size()) {
-                error = "its entry " + quotedName(entry.name) + " runs into the central directory; nothing of it was read";
+                why = "its entry " + quotedName(entry.name) + " runs into the central directory; nothing of it was read";
             } else {
                 const ZipDirectoryEntry& next = entries[order[k + 1]];
-                error = "its entries " + quotedName(entry.name) + " and " + quotedName(next.name)
+                why = "its entries " + quotedName(entry.name) + " and " + quotedName(next.name)
                     + (next.localOffset == entry.localOffset ? " share their data" : " overlap")
                     + ", which no report's entries do; nothing of it was read";
             }
@@ -214,17 +215,17 @@ std::string implausibleSize(const ZipDirectoryEntry& entry, std::uint64_t archiv
 }
 
 bool readCentralDirectory(CByteSource& source, CReportBudget* budget, ZipCentralDirectory& directory,
-    std::string& error)
+    std::string& why)
 {
     directory = ZipCentralDirectory{};
     EndRecords end;
     if (!findEndRecords(source, end) || end.directoryStart > end.directoryLimit
         || end.directoryBytes > end.directoryLimit - end.directoryStart) {
-        error = "it is not a readable zip archive (no end record, or a damaged central directory)";
+        why = "it is not a readable zip archive (no end record, or a damaged central directory)";
         return false;
     }
     const auto damaged = [&] {
-        error = "its central directory is damaged after " + std::to_string(directory.entries.size()) + " entries";
+        why = "its central directory is damaged after " + std::to_string(directory.entries.size()) + " entries";
         return false;
     };
     if (end.entries > end.directoryBytes / kCentralRecordBytes) {
@@ -235,7 +236,7 @@ bool readCentralDirectory(CByteSource& source, CReportBudget* budget, ZipCentral
         return damaged();
     }
     if (budget && !budget->hold(end.entries * perEntry, "the archive's list of entries")) {
-        error = budget->exceededLine();
+        why = budget->exceededLine();
         return false;
     }
     directory.entries.reserve(static_cast<std::size_t>(end.entries));
@@ -270,22 +271,22 @@ bool readCentralDirectory(CByteSource& source, CReportBudget* budget, ZipCentral
             return damaged();
         }
         if (flags & kEncryptedFlag) {
-            error = "its entry " + quotedName(entry.name) + " is encrypted with a zip password, which a report never is";
+            why = "its entry " + quotedName(entry.name) + " is encrypted with a zip password, which a report never is";
             return false;
         }
         const std::string implausible = implausibleSize(entry, source.size());
         if (!implausible.empty()) {
-            error = "its entry " + quotedName(entry.name) + " " + implausible + "; nothing of it was read";
+            why = "its entry " + quotedName(entry.name) + " " + implausible + "; nothing of it was read";
             return false;
         }
         if (budget && !budget->hold(entry.name.size(), "the archive's list of entries")) {
-            error = budget->exceededLine();
+            why = budget->exceededLine();
             return false;
         }
         declared += entry.size;
         directory.entries.push_back(std::move(entry));
     }
-    if (!checkLocalRanges(directory, end.directoryStart, error)) {
+    if (!checkLocalRanges(directory, end.directoryStart, why)) {
         return false;
     }
     if (budget) {

@@ -27,11 +27,11 @@ struct ZipCentralDirectory {
     std::vector<std::uint64_t> roomEnds;
 };
 
-// False, with the reason in error, when the archive has no readable central directory, declares a
-// size it cannot hold, or has entries whose local ranges overlap or share their data (one set of
-// bytes read under many names). The entries kept are charged to the budget, when there is one.
-bool readCentralDirectory(CByteSource& source, CReportBudget* budget, ZipCentralDirectory& directory,
-    std::string& error);
+// False, with why, when the archive has no readable central directory, declares a size it cannot
+// hold, or has entries whose local ranges overlap or share their data (one set of bytes read under
+// many names). The entries kept are charged to the budget, when there is one.
+[[nodiscard]] bool readCentralDirectory(CByteSource& source, CReportBudget* budget, ZipCentralDirectory& directory,
+    std::string& why);
 
 // What the reader says of a size an entry declares: empty when the archive can hold it.
 std::string implausibleSize(const ZipDirectoryEntry& entry, std::uint64_t archiveBytes);

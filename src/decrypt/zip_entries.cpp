@@ -44,19 +44,19 @@ struct CZipReader::Stream {
     std::uint64_t declared = 0;    // bytes the entry declares
     std::unique_ptr<unsigned char[]> input{new unsigned char[kInputBytes]};
     std::unique_ptr<char[]> piece; // read()'s piece, made on first use
-    std::string problem;
+    std::string why;
 };
 
 CZipReader::CZipReader() : stream_(std::make_unique<Stream>()) {}
 
 CZipReader::~CZipReader() = default;
 
-bool CZipReader::open(CByteSource& source, std::string& error, CReportBudget* budget)
+bool CZipReader::open(CByteSource& source, std::string& why, CReportBudget* budget)
 {
     stopReading();
     source_ = std::make_unique<CReadAheadSource>(source);
     budget_ = budget;
-    if (!readCentralDirectory(*source_, budget, directory_, error)) {
+    if (!readCentralDirectory(*source_, budget, directory_, why)) {
         directory_ = ZipCentralDirectory{};
         return false;
     }
@@ -77,7 +77,7 @@ bool CZipReader::startReading(std::size_t index)
 {
     stopReading();
     Stream& s = *stream_;
-    s.problem = "its local header cannot be read or does not match the central directory";
+    s.why = "its local header cannot be read or does not match the central directory";
     if (!source_ || index >= entries().size() || !s.inflateReady) {
         return false;
     }
@@ -109,7 +109,7 @@ bool CZipReader::startReading(std::size_t index)
     s.declared = entry.size;
     s.ended = false;
     s.open = true;
-    s.problem.clear();
+    s.why.clear();
     return true;
 }
 
@@ -127,7 +127,7 @@ long long CZipReader::readNext(char* buffer, std::size_t count)
     if (!s.deflated) {
         made = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, s.dataEnd - s.dataAt));
         if (made > 0 && !source_->readAt(s.dataAt, buffer, made)) {
-            s.problem = "its data cannot be read after " + sizeText(s.produced);
+            s.why = "its data cannot be read after " + sizeText(s.produced);
             return -1;
         }
         s.dataAt += made;
@@ -143,7 +143,7 @@ long long CZipReader::readNext(char* buffer, std::size_t count)
                     break; // the stream needs more than the entry's data holds
                 }
                 if (!source_->readAt(s.dataAt, s.input.get(), slice)) {
-                    s.problem = "its data cannot be read after " + sizeText(s.produced);
+                    s.why = "its data cannot be read after " + sizeText(s.produced);
                     return -1;
                 }
                 s.dataAt += slice;
@@ -154,26 +154,26 @@ long long CZipReader::readNext(char* buffer, std::size_t count)
             if (status == Z_STREAM_END) {
                 s.ended = true;
             } else if (status != Z_OK && status != Z_BUF_ERROR) {
-                s.problem = "its compressed data is damaged after " + sizeText(s.produced);
+                s.why = "its compressed data is damaged after " + sizeText(s.produced);
                 return -1;
             } else if (status == Z_BUF_ERROR && s.inflater.avail_in > 0) {
-                s.problem = "its compressed data is damaged after " + sizeText(s.produced);
+                s.why = "its compressed data is damaged after " + sizeText(s.produced);
                 return -1;
             }
         }
         made = probing ? 0 : static_cast<std::size_t>(wanted - s.inflater.avail_out);
         if (probing && s.inflater.avail_out == 0) {
-            s.problem = "it holds more than the " + sizeText(s.declared) + " it declares";
+            s.why = "it holds more than the " + sizeText(s.declared) + " it declares";
             return -1;
         }
         if (!s.ended && (probing || made == 0)) {
-            s.problem = "its compressed data ends after " + sizeText(s.produced)
+            s.why = "its compressed data ends after " + sizeText(s.produced)
                 + (probing ? ", without the end of its stream" : " of the " + sizeText(s.declared) + " it declares");
             return -1;
         }
     }
     if (budget_ && made > 0 && !budget_->inflate(made)) {
-        s.problem = budget_->exceededLine();
+        s.why = budget_->exceededLine();
         return -1;
     }
     s.produced += made;
@@ -185,21 +185,21 @@ void CZipReader::stopReading()
     stream_->open = false;
 }
 
-const std::string& CZipReader::problem() const
+const std::string& CZipReader::why() const
 {
-    return stream_->problem;
+    return stream_->why;
 }
 
 EntryRead CZipReader::read(std::size_t index, const std::function<bool(const char*, std::size_t)>& onPiece)
 {
     EntryRead result;
     if (index >= entries().size()) {
-        result.problem = "no such entry";
+        result.why = "no such entry";
         return result;
     }
     const ZipDirectoryEntry& entry = entries()[index];
     if (!startReading(index)) {
-        result.problem = problem();
+        result.why = why();
         return result;
     }
     Stream& s = *stream_;
@@ -219,13 +219,13 @@ EntryRead CZipReader::read(std::size_t index, const std::function<bool(const cha
     result.crc32 = crc;
     stopReading();
     if (result.stopped) {
-        result.problem = "reading it was stopped";
+        result.why = "reading it was stopped";
     } else if (read < 0) {
-        result.problem = problem();
+        result.why = why();
     } else if (result.bytes != entry.size) {
-        result.problem = "it holds " + sizeText(result.bytes) + " where it declares " + sizeText(entry.size);
+        result.why = "it holds " + sizeText(result.bytes) + " where it declares " + sizeText(entry.size);
     } else if (crc != entry.crc32) {
-        result.problem = "its CRC-32 does not match its content";
+        result.why = "its CRC-32 does not match its content";
     } else {
         result.ok = true;
     }
@@ -237,7 +237,7 @@ EntryRead CZipReader::readWhole(std::size_t index, std::string& bytes, std::uint
     bytes.clear();
     if (index < entries().size() && entries()[index].size > limit) {
         EntryRead refused;
-        refused.problem = "it declares " + sizeText(entries()[index].size) + ", more than the " + sizeText(limit)
+        refused.why = "it declares " + sizeText(entries()[index].size) + ", more than the " + sizeText(limit)
             + " read of such an entry";
         return refused;
     }

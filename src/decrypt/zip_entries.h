@@ -16,7 +16,7 @@
 struct EntryRead {
     bool ok = false;         // every declared byte came, and the CRC-32 matches
     bool stopped = false;    // the reader of the pieces asked to stop
-    std::string problem;     // what went wrong, for the user, when not ok
+    std::string why;         // what went wrong, for the user, when not ok
     std::uint64_t bytes = 0; // how many bytes came out
     std::uint32_t crc32 = 0; // of those bytes
 };
@@ -34,26 +34,25 @@ public:
     CZipReader(const CZipReader&) = delete;
     CZipReader& operator=(const CZipReader&) = delete;
 
-    // Reads the central directory; false, with the reason in error, when the archive cannot be read
-    // or declares more than it can hold. The source (and the budget, when given) must outlive the
-    // archive.
-    bool open(CByteSource& source, std::string& error, CReportBudget* budget = nullptr);
+    // Reads the central directory; false, with why, when the archive cannot be read or declares
+    // more than it can hold. The source (and the budget, when given) must outlive the archive.
+    [[nodiscard]] bool open(CByteSource& source, std::string& why, CReportBudget* budget = nullptr);
     const std::vector<ZipDirectoryEntry>& entries() const { return directory_.entries; }
     // The index of the entry of that name, or entries().size().
     std::size_t find(std::string_view name) const;
 
     // Hands the entry's bytes to onPiece in order; onPiece returns false to stop (then not ok).
-    EntryRead read(std::size_t index, const std::function<bool(const char*, std::size_t)>& onPiece);
+    [[nodiscard]] EntryRead read(std::size_t index, const std::function<bool(const char*, std::size_t)>& onPiece);
     // The entry whole, when it declares at most limit bytes.
-    EntryRead readWhole(std::size_t index, std::string& bytes, std::uint64_t limit);
+    [[nodiscard]] EntryRead readWhole(std::size_t index, std::string& bytes, std::uint64_t limit);
 
     // One entry read from its start in steps, for readers that go through it more than once: the
-    // next up to count bytes, 0 at its end, -1 on damaged data (problem() says why). One entry is
-    // open at a time.
-    bool startReading(std::size_t index);
-    long long readNext(char* buffer, std::size_t count);
+    // next up to count bytes, 0 at its end, -1 on damaged data (why() says why). One entry is open
+    // at a time.
+    [[nodiscard]] bool startReading(std::size_t index);
+    [[nodiscard]] long long readNext(char* buffer, std::size_t count);
     void stopReading();
-    const std::string& problem() const;
+    const std::string& why() const;
 
 private:
     struct Stream;

@@ -19,11 +19,11 @@ public:
     CZipEntrySource& operator=(const CZipEntrySource&) = delete;
 
     std::uint64_t size() const override { return size_; }
-    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+    [[nodiscard]] bool readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
 
 private:
-    bool restart();
-    bool fill(char* buffer, std::size_t count);
+    [[nodiscard]] bool restart();
+    [[nodiscard]] bool fill(char* buffer, std::size_t count);
 
     CZipReader& archive_;
     std::size_t index_;

@@ -20,7 +20,7 @@ TEST(MinidumpReader, ReadsTheExceptionAndTheModuleThatHoldsItsAddress)
     const std::string dump = buildMinidump(spec);
     CMemorySource source(dump);
     const MinidumpFacts facts = readMinidump(source);
-    ASSERT_TRUE(facts.readable) << facts.problem;
+    ASSERT_TRUE(facts.ok) << facts.why;
     ASSERT_TRUE(facts.exception.has_value());
     EXPECT_EQ(facts.exception->code, 0xC0000005u);
     EXPECT_EQ(facts.exception->threadId, 0x24u);
@@ -80,8 +80,8 @@ TEST(MinidumpReader, MalformedDumpsAreUnreadableWithTheReasonAndNeverHalfRead)
     for (const MalformedCase& c : malformedDumps()) {
         CMemorySource source(c.dump);
         const MinidumpFacts facts = readMinidump(source);
-        EXPECT_FALSE(facts.readable) << c.name;
-        EXPECT_NE(facts.problem.find(c.problem), std::string::npos) << c.name << ": " << facts.problem;
+        EXPECT_FALSE(facts.ok) << c.name;
+        EXPECT_NE(facts.why.find(c.problem), std::string::npos) << c.name << ": " << facts.why;
         EXPECT_TRUE(facts.modules.empty() && !facts.exception) << c.name;
     }
 }
@@ -119,8 +119,8 @@ TEST(MinidumpReader, AStreamCountWhoseDirectoryPasses4GiBIsRefusedBeforeAnything
     putLittleEndian(start, 8, 358001323u, 4);
     CZeroFilledSource dump(start, 5ull << 30);
     const MinidumpFacts facts = readMinidump(dump);
-    EXPECT_FALSE(facts.readable);
-    EXPECT_NE(facts.problem.find("its stream directory lists 358001323 streams"), std::string::npos) << facts.problem;
+    EXPECT_FALSE(facts.ok);
+    EXPECT_NE(facts.why.find("its stream directory lists 358001323 streams"), std::string::npos) << facts.why;
     static_assert(std::uint64_t{358001323} * 12 > 0xFFFFFFFFull, "the directory passes 4 GiB");
 }
 

@@ -48,7 +48,7 @@ std::vector<std::string> names(const StackWalk& walk)
 TEST(StackWalk, UnwindsTheImagesOwnDataAndNamesEachFrameByItsExport)
 {
     const Walked walked = walk(exampleStackDump(kBase, true));
-    ASSERT_TRUE(walked.facts.readable) << walked.facts.problem;
+    ASSERT_TRUE(walked.facts.ok) << walked.facts.why;
     ASSERT_EQ(walked.walks.size(), 1u);
     EXPECT_EQ(walked.walks[0].threadId, 0x24u);
     EXPECT_EQ(names(walked.walks[0]),
@@ -238,7 +238,7 @@ TEST(StackWalk, EveryEdgeEndsTheWalkWithItsReason)
 {
     for (const EdgeCase& edge : edgeCases()) {
         const Walked walked = walk(edge.spec);
-        ASSERT_TRUE(walked.facts.readable) << edge.name << ": " << walked.facts.problem;
+        ASSERT_TRUE(walked.facts.ok) << edge.name << ": " << walked.facts.why;
         ASSERT_EQ(walked.walks.size(), 1u) << edge.name;
         const StackWalk& walk = walked.walks[0];
         EXPECT_NE(walk.end.find(edge.end), std::string::npos) << edge.name << ": " << walk.end;

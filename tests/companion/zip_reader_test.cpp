@@ -127,7 +127,7 @@ TEST(ZipReader, RefusesOverlapsSharedDataAndEntriesThatAreNotWhatTheyDeclare)
         std::string problem;
         if (reader.open(source, problem)) {
             std::string bytes;
-            problem = reader.readWhole(0, bytes, 1 << 20).problem;
+            problem = reader.readWhole(0, bytes, 1 << 20).why;
         }
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
     }

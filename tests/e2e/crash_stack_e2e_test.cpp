@@ -52,7 +52,7 @@ Crash crashTheDouble(const std::wstring& program, const std::wstring& memory)
     TriageSummary summary;
     summary.dumps.push_back({"crash.dmp", source->size(), readMinidump(*source), {}, {}});
     SummaryDump& dump = summary.dumps.back();
-    EXPECT_TRUE(dump.facts.readable) << dump.facts.problem;
+    EXPECT_TRUE(dump.facts.ok) << dump.facts.why;
     EXPECT_TRUE(dump.facts.exception.has_value());
     EXPECT_EQ(minidumpKind(dump.facts), memory == L"full" ? "full memory" : "minidump");
     dump.stacks = walkStacks(*source, dump.facts, false);

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CZipReader plainArchive;
     if (plainArchive.open(*plain, error, &budget)) {
         for (std::size_t i = 0; i < plainArchive.entries().size() && i < 64; ++i) {
-            plainArchive.read(i, [](const char*, std::size_t) { return true; });
+            static_cast<void>(plainArchive.read(i, [](const char*, std::size_t) { return true; }));
         }
     }
     return 0;

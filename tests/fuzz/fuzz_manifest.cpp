@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     ReportManifest manifest;
     std::string error;
-    parseManifest(std::string_view(reinterpret_cast<const char*>(data), size), manifest, error, manifestLimitsFor(16));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    static_cast<void>(parseManifest(text, manifest, error, manifestLimitsFor(16)));
     return 0;
 }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMemorySource source(bytes);
     CReportBudget budget;
     const MinidumpFacts facts = readMinidump(source, &budget);
-    if (facts.readable) {
+    if (facts.ok) {
         exceptionLine(facts);
         minidumpKind(facts);
         for (const MinidumpModule& module : facts.modules) {

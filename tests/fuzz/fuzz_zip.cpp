@@ -23,14 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (std::size_t i = 0; i < archive.entries().size() && i < 64; ++i) {
-        archive.read(i, [](const char*, std::size_t) { return true; });
+        static_cast<void>(archive.read(i, [](const char*, std::size_t) { return true; }));
     }
     if (!archive.entries().empty()) {
         CZipEntrySource entry(archive, 0);
         char buffer[64];
         const std::uint64_t end = entry.size();
         for (const std::uint64_t at : {end / 2, std::uint64_t{0}, end > 8 ? end - 8 : 0, end / 3}) {
-            entry.readAt(at, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof(buffer), end - at)));
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof(buffer), end - at));
+            static_cast<void>(entry.readAt(at, buffer, count));
         }
     }
     verifyReport(archive, &budget);

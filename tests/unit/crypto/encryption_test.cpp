@@ -83,7 +83,7 @@ TEST_F(Encryption, RoundTripsAndUsesAFreshKeyAndNonceEachTime)
     const std::string data = zipOf({{L"PRT.txt", std::string(1000, '\0') + "report bytes"}});
     const std::string first = sealedPair(data, temp_.path() + L"first");
     const DecryptedReport opened = decryptReport(first, certificate_->privateKeyPem);
-    ASSERT_TRUE(opened.ok) << opened.error;
+    ASSERT_TRUE(opened.ok) << opened.why;
     EXPECT_EQ(opened.plainZip, data);
     EXPECT_EQ(opened.name, "Vossel-Win-test.zip");
 
@@ -131,7 +131,7 @@ TEST_F(Encryption, DamagedReportsAndWrongKeysAreRefused)
     for (const auto& c : cases) {
         const DecryptedReport result = decryptReport(c.report, c.key);
         EXPECT_FALSE(result.ok) << c.what;
-        EXPECT_FALSE(result.error.empty()) << c.what;
+        EXPECT_FALSE(result.why.empty()) << c.what;
         EXPECT_TRUE(result.plainZip.empty()) << c.what;
     }
 }
