@@ -17,6 +17,8 @@
 #include "archive/zip_archive.h"
 #include "platform/vosselutils/file_utils.h"
 
+using namespace prt;
+
 int wmain(int argc, wchar_t** argv)
 {
     if (argc != 3 && argc != 4) {

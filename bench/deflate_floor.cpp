@@ -24,6 +24,8 @@
 #include "archive/source_file.h"
 #include "platform/vosselutils/file_utils.h"
 
+using namespace prt;
+
 namespace {
 
 using Material = std::vector<std::vector<unsigned char>>;

@@ -16,6 +16,8 @@
 #include "common/utf8.h"
 #include "platform/lumocoreutils/encryption_format.h"
 
+using namespace prt;
+
 namespace LumoCoreUtils {
 
 namespace {

@@ -7,6 +7,8 @@
 #include "base/scoped_find_handle.h"
 #include "common/utf8.h"
 
+using namespace prt;
+
 namespace vosselutils {
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "base/scoped_registry_key.h"
 
+using namespace prt;
+
 namespace vosselutils {
 
 std::wstring RegistryUtils::readRegistryKeyStringValue(HKEY root, const std::wstring& subKey,

@@ -5,6 +5,8 @@
 
 #include "base/scoped_handle.h"
 
+using namespace prt;
+
 namespace vosselutils {
 
 std::vector<unsigned long> SystemUtils::getProcessIDByName(const std::wstring& name,

@@ -14,6 +14,8 @@
 #include "common/utf8.h"
 #include "platform/qskstorage/secure_string_key.h"
 
+using namespace prt;
+
 namespace qsk::storage {
 
 namespace {

@@ -29,6 +29,8 @@
 #include "sysinfo/process_dumps.h"
 #include "sysinfo/system_info_worker.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring defaultOutputPath()
@@ -196,3 +198,5 @@ void CCmdApReport::generateReport()
     runStage(timings_, L"move to output", [&] { report_.moveReportToOutput(outputPath); });
     outcome_.noteReportMove(report_, settings_, outputPath);
 }
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include "app/report_run.h"
 #include "report/ap_report.h"
 
+namespace prt {
+
 // The report as the command line asks for it: the option map, and the generation of the report in
 // its fixed order of stages, run on the collection it holds.
 class CCmdApReport {
@@ -63,3 +65,5 @@ private:
     std::map<std::wstring, std::wstring> options_;
     std::wstring outputPath_;
 };
+
+} // namespace prt

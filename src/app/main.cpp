@@ -1,5 +1,7 @@
 #include "app/run_sequence.h"
 
+using namespace prt;
+
 // The command line is read from the system by the option parser, not from argv.
 int main()
 {

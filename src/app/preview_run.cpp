@@ -12,6 +12,8 @@
 #include "cleanup/run_files.h"
 #include "platform/vosselutils/command_line_parser.h"
 
+namespace prt {
+
 PreviewKind previewRequested()
 {
     CWinCommandLineParser parser(nullptr);
@@ -49,3 +51,5 @@ void runPreview(PreviewKind kind, ReportRun& run)
     }
     runStage(run.timings, L"preview", [&] { report.previewReport(kind == PreviewKind::Json); });
 }
+
+} // namespace prt

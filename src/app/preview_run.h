@@ -1,5 +1,7 @@
 #pragma once
 
+namespace prt {
+
 // "/preview": the tool lists what a report made now would hold, in its order, with each entry's
 // source, size and treatment, and what it would leave out and why, and ends there. It makes no
 // report and no dump, asks the client only for the two service exports it lists, starts no
@@ -14,3 +16,5 @@ struct ReportRun;
 
 // Lists what run would report; its stage times go into the listing's manifest.
 void runPreview(PreviewKind kind, ReportRun& run);
+
+} // namespace prt

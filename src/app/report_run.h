@@ -6,6 +6,8 @@
 #include "settings/ap_report_ini.h"
 #include "sysinfo/system_info_worker.h"
 
+namespace prt {
+
 // What one run of the tool owns from its start to its end. The run sequence makes it; each stage
 // is handed the parts it reads or writes, and nothing of a run lives beyond it.
 struct ReportRun {
@@ -15,3 +17,5 @@ struct ReportRun {
     CSystemInfoWorker systemInfo; // the machine description, written beside the main thread's work
     CConsoleProgress progress;    // what the run shows on the standard error stream while it works
 };
+
+} // namespace prt

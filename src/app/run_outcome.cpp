@@ -14,6 +14,8 @@
 #include "report/ap_report.h"
 #include "settings/ap_report_ini.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::uint32_t kEndRecordSignature = 0x06054b50;
@@ -172,3 +174,5 @@ void printClosingLine(const CRunOutcomeRecord& record, CConsoleProgress& progres
         // The closing line is a courtesy; a run never fails because of it.
     }
 }
+
+} // namespace prt

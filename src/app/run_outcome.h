@@ -10,6 +10,8 @@
 #include "report/report_contents.h"
 #include "settings/ap_report_ini.h"
 
+namespace prt {
+
 // The small record of how the run ended, kept while it runs and said in the closing line. The run
 // owns one; the run sequence and the report command note into it at the few places where a run
 // stops or the report moves on.
@@ -68,3 +70,5 @@ private:
 // The number of entries that a zip archive's end record gives (the zip64 one when the archive has
 // it); nothing when data does not end in an end record.
 std::optional<std::uint64_t> countArchiveEntries(const unsigned char* data, std::size_t length);
+
+} // namespace prt

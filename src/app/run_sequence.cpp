@@ -13,6 +13,8 @@
 #include "cleanup/run_files.h"
 #include "cleanup/log_deletion.h"
 
+namespace prt {
+
 int runReportTool()
 {
     // "/?" is answered before anything is touched: no log, no client, no report, no clean-up.
@@ -66,3 +68,5 @@ int runReportTool()
     });
     return 0;
 }
+
+} // namespace prt

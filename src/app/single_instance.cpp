@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace prt {
+
 namespace {
 constexpr wchar_t kMutexName[] = L"Local\\OrmelVossel-PRTMutex";
 }
@@ -14,3 +16,5 @@ CSingleInstanceGuard::CSingleInstanceGuard()
     // user) holds a mutex that this one may not open: that instance runs just the same.
     alreadyExisted_ = mutex_.isValid() ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED;
 }
+
+} // namespace prt

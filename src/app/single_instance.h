@@ -2,6 +2,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 // The guard that lets one report tool run per logon session: the named mutex
 // "Local\OrmelVossel-PRTMutex", held from construction until the process ends. Only its
 // existence matters; it is never owned or waited on.
@@ -18,3 +20,5 @@ private:
     ScopedKernelHandle mutex_;
     bool alreadyExisted_ = false;
 };
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace prt {
+
 namespace {
 
 constexpr std::size_t kPage = 4096;
@@ -146,3 +148,5 @@ void CAddressReservation::release()
     reserved_ = 0;
     committed_ = 0;
 }
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace prt {
+
 // One contiguous stretch of address space, taken once, whose pages are committed as it fills: a
 // buffer that grows in place, so nothing is copied and no second block exists while it grows.
 // It is taken as consecutive slices, so that the tail that was never committed can be given back
@@ -41,3 +43,5 @@ private:
 
 // The largest free stretch of the process's address space, in bytes.
 std::size_t largestFreeAddressRange();
+
+} // namespace prt

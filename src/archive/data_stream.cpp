@@ -6,6 +6,8 @@
 
 #include "base/test_setting.h"
 
+namespace prt {
+
 namespace {
 // A test hook's value, not the run's: the cap a test sets for every stream reserved after it.
 std::uint32_t g_reservationLimit = 0;
@@ -86,3 +88,5 @@ void CDataStream::release()
     length_ = 0;
     capacity_ = 0;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include "archive/address_reservation.h"
 
+namespace prt {
+
 // The bytes of an archive being built, in memory. Each archive owns one; the zip writer's memory
 // file writes into its buffer.
 //
@@ -45,3 +47,5 @@ private:
     std::uint32_t length_ = 0;
     std::uint32_t capacity_ = 0;
 };
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace prt {
+
 namespace {
 std::atomic<int> g_level{0};
 } // namespace
@@ -60,3 +62,5 @@ bool looksLikeText(const unsigned char* data, std::size_t size)
     }
     return text;
 }
+
+} // namespace prt

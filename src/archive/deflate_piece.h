@@ -6,6 +6,8 @@
 
 #include "archive/scoped_deflate_compressor.h"
 
+namespace prt {
+
 // One piece of an entry's input and what became of it: compressed with libdeflate into a piece
 // of a raw deflate stream, with the piece's own CRC-32.
 struct DeflatePiece {
@@ -46,3 +48,5 @@ private:
 // attributes: no byte of the control codes zlib counts as binary, and at least one printable byte,
 // tab, line feed or carriage return.
 bool looksLikeText(const unsigned char* data, std::size_t size);
+
+} // namespace prt

@@ -1,5 +1,7 @@
 #include "archive/entry_digest.h"
 
+namespace prt {
+
 namespace {
 const bool g_shaInstructions = processorHasShaInstructions();
 }
@@ -52,3 +54,5 @@ std::string digestHex(const Sha256Digest& digest)
     }
     return text;
 }
+
+} // namespace prt

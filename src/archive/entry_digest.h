@@ -9,6 +9,8 @@
 #include "archive/sha256_instructions.h"
 #include "base/scoped_openssl.h"
 
+namespace prt {
+
 // The SHA-256 of an entry's bytes, taken as they are read for compression, so that whoever reads
 // the report can tell every entry is the one that was written.
 using Sha256Digest = std::array<std::uint8_t, 32>;
@@ -29,3 +31,5 @@ private:
 
 // 64 lower-case hexadecimal digits.
 std::string digestHex(const Sha256Digest& digest);
+
+} // namespace prt

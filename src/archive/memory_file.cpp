@@ -4,6 +4,8 @@
 
 #include "archive/data_stream.h"
 
+namespace prt {
+
 namespace {
 constexpr std::uint64_t kGrowthStep = 16 * 1024 * 1024;
 } // namespace
@@ -140,3 +142,5 @@ int ZCALLBACK memTestError(voidpf, voidpf)
 {
     return 0;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include <minizip/ioapi.h>
 
+namespace prt {
+
 class CDataStream;
 
 // The zip writer's view of an archive's data stream: a file that lives in the stream's buffer.
@@ -38,3 +40,5 @@ long ZCALLBACK memTell(voidpf opaque, voidpf file);
 long ZCALLBACK memSeek(voidpf opaque, voidpf file, uLong offset, int origin);
 int ZCALLBACK memClose(voidpf opaque, voidpf file);
 int ZCALLBACK memTestError(voidpf opaque, voidpf file);
+
+} // namespace prt

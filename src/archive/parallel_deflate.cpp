@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+namespace prt {
+
 namespace {
 
 // A final, empty fixed-Huffman block: it ends a stream whose input ended with a whole piece, which
@@ -267,3 +269,5 @@ DeflateResult CParallelDeflate::deflateInParallel(std::unique_ptr<DeflatePiece> 
     result.complete = true;
     return result;
 }
+
+} // namespace prt

@@ -9,6 +9,8 @@
 
 #include "archive/deflate_piece.h"
 
+namespace prt {
+
 // Raw deflate for the archive's entries, with libdeflate, spread over worker threads.
 //
 // The input is cut into pieces that the workers compress independently; every piece but the last
@@ -69,3 +71,5 @@ private:
     std::unique_ptr<DeflatePiece> first_; // kept for DeflateResult::wholeInput
     std::vector<std::unique_ptr<DeflatePiece>> spare_;
 };
+
+} // namespace prt

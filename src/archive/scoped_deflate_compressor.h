@@ -4,6 +4,8 @@
 
 #include "base/scoped_generic.h"
 
+namespace prt {
+
 // Owner of one libdeflate compressor.
 struct DeflateCompressorTraits {
     using Type = libdeflate_compressor*;
@@ -11,3 +13,5 @@ struct DeflateCompressorTraits {
     static void release(Type compressor) { libdeflate_free_compressor(compressor); }
 };
 using ScopedDeflateCompressor = ScopedGeneric<DeflateCompressorTraits>;
+
+} // namespace prt

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace prt {
+
 namespace {
 
 alignas(16) constexpr std::uint32_t kRoundConstants[64] = {
@@ -125,3 +127,5 @@ std::array<std::uint8_t, 32> CSha256Instructions::finish()
     }
     return digest;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace prt {
+
 // SHA-256 on the processor's SHA instructions (SHA-NI), where it has them. The libcrypto the tool
 // links is built without assembly, and its portable SHA-256 would add two thirds to the processor
 // time of compressing the same bytes; these instructions are five times as fast.
@@ -24,3 +26,5 @@ private:
     std::size_t pendingSize_ = 0;
     std::uint64_t totalBytes_ = 0;
 };
+
+} // namespace prt

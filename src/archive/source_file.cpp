@@ -10,6 +10,8 @@
 #include "base/scoped_handle.h"
 #include "base/test_setting.h"
 
+namespace prt {
+
 std::wstring longPathForm(const std::wstring& path)
 {
     if (path.size() < MAX_PATH || path.rfind(L"\\\\?\\", 0) == 0) {
@@ -81,3 +83,5 @@ std::optional<std::uint64_t> failingReadOffsetForTesting(const wchar_t* path)
     }
     return testSettingNumber(L"VOSSEL_PRT_TEST_FAILING_READ_AT");
 }
+
+} // namespace prt

@@ -6,6 +6,8 @@
 
 #include "base/scoped_stdio_file.h"
 
+namespace prt {
+
 // Opens a file whose bytes go into the report, for reading in binary mode. Paths longer than the
 // classic 260 characters are opened in their long form. Only regular disk files are opened: a
 // name that the system takes for a device (COM1, AUX, CON, whatever the extension) or a pipe
@@ -23,3 +25,5 @@ std::wstring longPathForm(const std::wstring& path);
 // fails part-way through a file, when VOSSEL_PRT_TEST_FAILING_READ names the file's name (without
 // regard to case) and VOSSEL_PRT_TEST_FAILING_READ_AT the offset (0 when not given); otherwise none.
 std::optional<std::uint64_t> failingReadOffsetForTesting(const wchar_t* path);
+
+} // namespace prt

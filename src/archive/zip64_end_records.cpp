@@ -2,6 +2,8 @@
 
 #include "base/little_endian.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::uint32_t kEndRecord = 0x06054b50;
@@ -63,3 +65,5 @@ std::string zip64EndRecordsFor(const unsigned char* archive, std::uint64_t lengt
     records.append(reinterpret_cast<const char*>(end), kEndRecordSize);
     return records;
 }
+
+} // namespace prt

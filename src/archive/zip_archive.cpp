@@ -23,6 +23,8 @@
 #include "base/scoped_stdio_file.h"
 #include "platform/vosselutils/text.h"
 
+namespace prt {
+
 namespace {
 
 // Entry names are UTF-8, as the utility library converts them: general-purpose bit 11 says so,
@@ -383,3 +385,5 @@ bool CZipArchive::writeArchiveFile(const std::wstring& path) const
     }
     return true;
 }
+
+} // namespace prt

@@ -11,6 +11,8 @@
 #include "archive/memory_file.h"
 #include "archive/parallel_deflate.h"
 
+namespace prt {
+
 // What became of one entry that was asked for.
 enum class ZipEntryOutcome {
     Added,        // the entry is in the archive, whole
@@ -112,3 +114,5 @@ private:
     // A write into the archive failed: it is no valid archive, and is never saved.
     bool damaged_ = false;
 };
+
+} // namespace prt

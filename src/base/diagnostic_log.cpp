@@ -12,6 +12,8 @@
 #include "base/scoped_stdio_file.h"
 #include "base/temp_folder.h"
 
+namespace prt {
+
 namespace {
 
 // One line's open, write and close is one unit for every thread of the process. Never destroyed:
@@ -148,3 +150,5 @@ ScopedLogSink::~ScopedLogSink()
     std::lock_guard<std::mutex> lock(logFileMutex());
     logSink() = std::move(previous_);
 }
+
+} // namespace prt

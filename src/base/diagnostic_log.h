@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace prt {
+
 // The tool's diagnostic log "PRT.txt" in the temporary folder. Both threads append whole lines;
 // every line is on disk when writeLogLine returns. Callers compose a message in a wide string
 // stream and hand over its text, without a line end.
@@ -53,3 +55,5 @@ public:
 private:
     LogSink previous_;
 };
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 std::optional<FileIdentity> identityOfHandle(HANDLE handle)
 {
     BY_HANDLE_FILE_INFORMATION information = {};
@@ -25,3 +27,5 @@ std::optional<FileIdentity> identityOfPath(const std::wstring& path)
     }
     return identityOfHandle(file.get());
 }
+
+} // namespace prt

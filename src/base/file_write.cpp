@@ -7,6 +7,8 @@
 
 #include "base/test_setting.h"
 
+namespace prt {
+
 namespace {
 
 constexpr DWORD kLargestWrite = 64u << 20;
@@ -92,3 +94,5 @@ bool closeFileChecked(HANDLE file, DWORD& error)
     error = GetLastError();
     return false;
 }
+
+} // namespace prt

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace prt {
+
 // Writes all count bytes at data to file, in pieces the system takes in one call. False, with
 // the system's error code in error, as soon as a piece fails or is written short.
 bool writeWholeFile(HANDLE file, const void* data, std::uint64_t count, DWORD& error);
@@ -22,3 +24,5 @@ bool writeFailsForTesting(const std::wstring& path);
 // Closes the handle that file owns, telling whether the system took the close: a file on a full
 // or vanished disk can fail only there. error gets the system's code.
 bool closeFileChecked(HANDLE file, DWORD& error);
+
+} // namespace prt

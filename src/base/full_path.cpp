@@ -7,6 +7,8 @@
 
 #include "base/file_identity.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring longPathOf(const std::wstring& path)
@@ -147,3 +149,5 @@ bool isEntryOfFolder(const std::wstring& path, const std::wstring& folder, std::
     name = own;
     return true;
 }
+
+} // namespace prt

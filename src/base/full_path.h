@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace prt {
+
 // The path as the system spells it in full (GetFullPathNameW), without a length limit; the text
 // itself when the system cannot say.
 std::wstring fullPathOf(const std::wstring& path);
@@ -22,3 +24,5 @@ bool isSamePath(const std::wstring& a, const std::wstring& b);
 // Whether path, however spelt, is an entry directly inside folder (the same folder by identity, as
 // for isSamePath), as a listing of folder + "*" finds it. name receives the entry's name.
 bool isEntryOfFolder(const std::wstring& path, const std::wstring& folder, std::wstring& name);
+
+} // namespace prt

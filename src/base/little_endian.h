@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace prt {
+
 // The unsigned value of count bytes (at most 8) stored least significant first, as the zip format
 // and the system's own structures keep their numbers.
 inline std::uint64_t readLittleEndian(const unsigned char* bytes, int count)
@@ -19,3 +21,5 @@ T readLittleEndian(const unsigned char* bytes)
 {
     return static_cast<T>(readLittleEndian(bytes, static_cast<int>(sizeof(T))));
 }
+
+} // namespace prt

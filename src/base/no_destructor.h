@@ -3,6 +3,8 @@
 #include <new>
 #include <utility>
 
+namespace prt {
+
 // A process-wide object that is built on first use and never destroyed: a worker thread may still
 // use it (a lock, a path) while the process runs its exit and destroys ordinary statics. Holding
 // one says so at the declaration, instead of a bare "new" that looks like a leak:
@@ -27,3 +29,5 @@ public:
 private:
     alignas(T) unsigned char storage_[sizeof(T)];
 };
+
+} // namespace prt

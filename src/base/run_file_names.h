@@ -1,5 +1,7 @@
 #pragma once
 
+namespace prt {
+
 // The names of the files a run makes, reads or deletes in the temporary folder: named here once,
 // so that the paths the settings give, the room check, the output guard and the clean-up all
 // speak of the same files. The machine description's programs write beside SystemInfo.txt under
@@ -22,3 +24,5 @@ constexpr const wchar_t* kInstallerLogFileName = L"OrmelVosselInstaller.LOG";
 constexpr const wchar_t* kTemporaryFolderFileNames[] = {kLogFileName, kSettingsFileName, kCommentFileName,
     kMetadataFileName, kGdiFileName, L"Vossel_Screenshot3.png", kDntDumpFileName, kDnt64DumpFileName,
     kSystemInfoFileName, kDefaultReportFileName, kInstallerLogFileName};
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace prt {
+
 namespace {
 // Set once at the start of the run; read from the main thread and the compression's reader.
 std::atomic<IRunProgressListener*> g_listener{nullptr};
@@ -25,3 +27,5 @@ void reportEntryProgress(std::wstring_view name, std::uint64_t done, std::uint64
         listener->entryProgress(name, done, total);
     }
 }
+
+} // namespace prt

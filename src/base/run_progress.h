@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace prt {
+
 // How far a run has come, for whoever shows it to a person waiting. The stages and the archive
 // writer report here; the console listens when the run has one. Without a listener nothing
 // happens, so every layer may report without knowing who shows it.
@@ -22,3 +24,5 @@ void setRunProgressListener(IRunProgressListener* listener);
 
 void reportStage(RunStage stage);
 void reportEntryProgress(std::wstring_view name, std::uint64_t done, std::uint64_t total);
+
+} // namespace prt

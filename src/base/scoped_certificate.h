@@ -5,6 +5,8 @@
 
 #include "base/scoped_generic.h"
 
+namespace prt {
+
 // A certificate store; closed with CERT_CLOSE_STORE_CHECK_FLAG, as the tool always closes stores.
 struct CertStoreTraits {
     using Type = HCERTSTORE;
@@ -19,3 +21,5 @@ struct CertContextTraits {
     static void release(Type context) noexcept { CertFreeCertificateContext(context); }
 };
 using ScopedCertContext = ScopedGeneric<CertContextTraits>;
+
+} // namespace prt

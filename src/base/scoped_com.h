@@ -6,6 +6,8 @@
 
 #include "base/scoped_generic.h"
 
+namespace prt {
+
 // One reference to a COM interface, released when the owner goes.
 template <typename Interface>
 struct ComInterfaceTraits {
@@ -65,3 +67,5 @@ public:
 private:
     HRESULT result_;
 };
+
+} // namespace prt

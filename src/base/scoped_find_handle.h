@@ -4,6 +4,8 @@
 
 #include "base/scoped_generic.h"
 
+namespace prt {
+
 // FindFirstFileW and friends fail as INVALID_HANDLE_VALUE and are closed with FindClose.
 struct FindHandleTraits {
     using Type = HANDLE;
@@ -11,3 +13,5 @@ struct FindHandleTraits {
     static void release(Type handle) noexcept { FindClose(handle); }
 };
 using ScopedFindHandle = ScopedGeneric<FindHandleTraits>;
+
+} // namespace prt

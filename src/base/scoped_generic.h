@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace prt {
+
 // Owner of one resource described by Traits: Traits::Type, Traits::invalid() (the "no resource"
 // value of that kind) and Traits::release(value). Movable, not copyable; releases on every path.
 template <typename Traits>
@@ -46,3 +48,5 @@ public:
 private:
     Type value_;
 };
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include "base/scoped_generic.h"
 
+namespace prt {
+
 // Kernel objects that fail as null (mutexes, events, processes, threads).
 struct KernelHandleTraits {
     using Type = HANDLE;
@@ -19,3 +21,5 @@ struct FileHandleTraits {
     static void release(Type handle) noexcept { CloseHandle(handle); }
 };
 using ScopedFileHandle = ScopedGeneric<FileHandleTraits>;
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include "base/scoped_generic.h"
 
+namespace prt {
+
 // LoadLibrary fails with null; the module is let go with FreeLibrary.
 struct LibraryTraits {
     using Type = HMODULE;
@@ -11,3 +13,5 @@ struct LibraryTraits {
     static void release(Type module) noexcept { FreeLibrary(module); }
 };
 using ScopedLibrary = ScopedGeneric<LibraryTraits>;
+
+} // namespace prt

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace prt {
+
 // Owners for the OpenSSL objects the code makes; each is freed with its own function.
 struct OpenSslFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
@@ -18,3 +20,5 @@ struct OpenSslFree {
 
 template <typename T>
 using OpenSslPtr = std::unique_ptr<T, OpenSslFree>;
+
+} // namespace prt

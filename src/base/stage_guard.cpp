@@ -4,6 +4,8 @@
 
 #include "base/diagnostic_log.h"
 
+namespace prt {
+
 void logStageStopped(const wchar_t* stage, const char* reason) noexcept
 {
     try {
@@ -16,3 +18,5 @@ void logStageStopped(const wchar_t* stage, const char* reason) noexcept
         // With no memory left even for the line there is nothing more to do.
     }
 }
+
+} // namespace prt

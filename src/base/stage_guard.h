@@ -6,6 +6,8 @@
 
 #include "base/stage_timings.h"
 
+namespace prt {
+
 // The boundary of one stage of a run. Memory can run out anywhere in a large report (a copy of the
 // archive, a long text); the stage then ends with one line in the diagnostic log and the run goes
 // on with its next stage, instead of the whole tool ending without a word. False when the stage
@@ -29,3 +31,5 @@ bool runStage(CStageTimings& timings, const wchar_t* stage, Stage&& body) noexce
     }
     return false;
 }
+
+} // namespace prt

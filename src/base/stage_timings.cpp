@@ -1,5 +1,7 @@
 #include "base/stage_timings.h"
 
+namespace prt {
+
 CStageTimings::CStageTimings()
 {
     GetSystemTime(&start_);
@@ -13,3 +15,5 @@ void CStageTimings::recordStageTime(const wchar_t* stage, double seconds)
         // A time not kept costs the manifest one line, nothing more.
     }
 }
+
+} // namespace prt

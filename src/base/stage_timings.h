@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // How long the run's stages took, kept as they end, for the report's manifest.
 
 struct StageTime {
@@ -32,3 +34,5 @@ private:
     SYSTEMTIME start_ = {};
     std::vector<StageTime> stages_;
 };
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace prt {
+
 namespace {
 
 bool isSetInEnvironment(const wchar_t* name)
@@ -37,3 +39,5 @@ std::wstring getTempFolder(unsigned bufferChars)
     const std::wstring folder(buffer.data(), length);
     return isExistingFolder(folder) ? folder : std::wstring();
 }
+
+} // namespace prt

@@ -6,6 +6,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 namespace {
 // A command line naming two paths at most: no setting is longer.
 constexpr DWORD kLongestSetting = 4 * MAX_PATH;
@@ -48,3 +50,5 @@ void runTestCommand(const wchar_t* name)
     ScopedKernelHandle thread(started.hThread);
     WaitForSingleObject(process.get(), 60000);
 }
+
+} // namespace prt

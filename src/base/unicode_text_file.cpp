@@ -8,6 +8,8 @@
 #include "base/scoped_handle.h"
 #include "base/unwritten_files.h"
 
+namespace prt {
+
 bool writeUnicodeTextFile(const std::wstring& path, const std::wstring& text)
 {
     if (text.empty()) {
@@ -36,3 +38,5 @@ bool writeUnicodeTextFile(const std::wstring& path, const std::wstring& text)
     noteUnwrittenFile(path);
     return false;
 }
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <string_view>
 
+namespace prt {
+
 UniqueFile createFileBeside(const std::wstring& finalPath, DWORD access, DWORD share)
 {
     static std::atomic<unsigned> counter{0};
@@ -71,3 +73,5 @@ std::optional<unsigned long> stagingFileOwner(const std::wstring& name, const st
     }
     return owner;
 }
+
+} // namespace prt

@@ -7,6 +7,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 // A file made beside a final path, under a name no other file in that folder had, for what is
 // written whole before it takes the final name (a dump, a report copied across volumes). Only the
 // run that made it ever deletes it while it runs, so no file of the user's is written over or
@@ -25,3 +27,5 @@ UniqueFile createFileBeside(const std::wstring& finalPath, DWORD access, DWORD s
 // without regard to case): name is finalName + "." + a process id + "-" + a number + ".partial". None
 // for any other name.
 std::optional<unsigned long> stagingFileOwner(const std::wstring& name, const std::wstring& finalName);
+
+} // namespace prt

@@ -5,6 +5,8 @@
 
 #include "base/no_destructor.h"
 
+namespace prt {
+
 namespace {
 
 struct UnwrittenFiles {
@@ -41,3 +43,5 @@ bool isUnwrittenFile(const std::wstring& path)
     std::lock_guard<std::mutex> lock(files.mutex);
     return files.paths.count(path) != 0;
 }
+
+} // namespace prt

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace prt {
+
 // Bytes that hold a secret (a key, deciphered text): overwritten with zeros before they are freed.
 // Also used by the support companion's native build, hence the second way to wipe.
 struct WipedBytes {
@@ -32,3 +34,5 @@ struct WipedBytes {
 
     std::vector<unsigned char> bytes;
 };
+
+} // namespace prt

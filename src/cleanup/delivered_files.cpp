@@ -8,6 +8,8 @@
 #include "base/full_path.h"
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 namespace {
 constexpr const wchar_t* kChanged = L"changed since it was collected";
 } // namespace
@@ -103,3 +105,5 @@ bool holdsEntryBytes(HANDLE file, const DeliveredEntry& entry)
     }
     return size == entry.size && digest.finish() == entry.sha256;
 }
+
+} // namespace prt

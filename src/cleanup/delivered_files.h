@@ -7,6 +7,8 @@
 
 #include "report/report_contents.h"
 
+namespace prt {
+
 // What the delivered report holds, looked up by the files it was made from: the clean-up deletes
 // the user's material only when the report at the output path holds it.
 
@@ -42,3 +44,5 @@ private:
 // Whether what file reads from its start is entry's bytes, by size and SHA-256; the file's
 // position is moved.
 bool holdsEntryBytes(HANDLE file, const DeliveredEntry& entry);
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include "base/scoped_handle.h"
 #include "base/unique_file.h"
 
+namespace prt {
+
 namespace {
 
 // The file name of a process's program, without its folder; empty when it cannot be read.
@@ -81,3 +83,5 @@ void removeLeftoverStagingFiles(const std::vector<std::wstring>& finalPaths)
         } while (FindNextFileW(search.get(), &entry));
     }
 }
+
+} // namespace prt

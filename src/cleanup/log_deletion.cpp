@@ -17,6 +17,8 @@
 #include "settings/ap_report_ini.h"
 #include "vdi/virtual_desktop.h"
 
+namespace prt {
+
 namespace {
 
 // keptOutput, in every function below, is the report's own path, which no deletion of the
@@ -197,3 +199,5 @@ void cleanUpAfterReport(const CApReportIni& settings, const std::wstring& tempor
     writeLogLine(L"Deleting Pellow HVD Log files");
     deleteEngineLogs(settings.getAdditionalPrtPaths(), delivered, outputPath);
 }
+
+} // namespace prt

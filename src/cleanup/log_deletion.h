@@ -5,6 +5,8 @@
 
 #include "report/report_contents.h"
 
+namespace prt {
+
 class CApReportIni;
 
 // The last stage of every run that got past the settings: deletes the tool's working files and,
@@ -25,3 +27,5 @@ class CApReportIni;
 void cleanUpAfterReport(const CApReportIni& settings, const std::wstring& temporaryReportPath,
     bool reportReachedOutput, const std::wstring& outputPath, const ReportContents& contents,
     std::optional<int> engineCollectStatus);
+
+} // namespace prt

@@ -1,5 +1,7 @@
 #include "cleanup/log_selection.h"
 
+namespace prt {
+
 bool isDeletableClientLogName(const std::wstring& name)
 {
     return name.find(L"vossel.log") != std::wstring::npos;
@@ -24,3 +26,5 @@ std::vector<std::wstring> engineLogFolders(const std::map<std::wstring, std::wst
     }
     return folders;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // Which files the clean-up takes: decisions only, no file is touched here.
 
 // A client log: the name holds "vossel.log" anywhere, case included (vossel.log, vossel.log.1).
@@ -16,3 +18,5 @@ bool isEngineLogName(const std::wstring& name);
 // path (in the map's order) whose text + "\" holds "Virtualisation", that folder and its
 // sub-folders "Skerrit\" and "VirtualChannel\".
 std::vector<std::wstring> engineLogFolders(const std::map<std::wstring, std::wstring>& furtherPaths);
+
+} // namespace prt

@@ -6,6 +6,8 @@
 #include "settings/ap_report_ini.h"
 #include "vdi/virtual_desktop.h"
 
+namespace prt {
+
 OutputPathCheck checkOutputPath(const CApReportIni& settings, const std::wstring& outputPath)
 {
     // Known before the stages that make them: the dump stage and the worker may not have begun.
@@ -27,3 +29,5 @@ OutputPathCheck checkOutputPath(const CApReportIni& settings, const std::wstring
     }
     return {};
 }
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace prt {
+
 class CApReportIni;
 
 // The report must never be one of the files that the same run deletes at its end: the closing
@@ -23,3 +25,5 @@ struct OutputPathCheck {
 // written to outputPath, however that path is spelt. Asks for the virtual desktop only when outputPath lies in one of the
 // media engine's log folders under a name that the log deletion takes.
 OutputPathCheck checkOutputPath(const CApReportIni& settings, const std::wstring& outputPath);
+
+} // namespace prt

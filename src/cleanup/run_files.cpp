@@ -13,6 +13,8 @@
 #include "sysinfo/system_info_worker.h"
 #include "sysinfo/system_info_writer.h"
 
+namespace prt {
+
 namespace {
 
 // The encrypted report's data and key go beside it under these endings until they are packed.
@@ -78,3 +80,5 @@ std::optional<RunFile> runFileAt(const CApReportIni& settings, const std::wstrin
     }
     return std::nullopt;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 class CApReportIni;
 
 // The files a run makes and may delete, known in one place: the room check before anything is
@@ -38,3 +40,5 @@ std::vector<RunFile> runFiles(const CApReportIni& settings);
 
 // The run file that path names, however it is spelt; none when it names none of them.
 std::optional<RunFile> runFileAt(const CApReportIni& settings, const std::wstring& path);
+
+} // namespace prt

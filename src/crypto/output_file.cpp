@@ -3,6 +3,8 @@
 #include "base/scoped_handle.h"
 #include "base/unique_file.h"
 
+namespace prt {
+
 bool mayReplaceOutputFile(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -46,3 +48,5 @@ DWORD replaceOutputFile(const std::wstring& from, const std::wstring& to)
     DeleteFileW(from.c_str());
     return ERROR_SUCCESS;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace prt {
+
 // The output path of a report, where an earlier report (or any file the user named) may already
 // lie. That file stays untouched until a finished report takes its place in one step, so a run
 // that makes no report never costs the user the file.
@@ -17,3 +19,5 @@ bool mayReplaceOutputFile(const std::wstring& path);
 // renamed over it, so a copy cut short never stands in the earlier file's place. ERROR_SUCCESS, or
 // the system's error code.
 DWORD replaceOutputFile(const std::wstring& from, const std::wstring& to);
+
+} // namespace prt

@@ -14,6 +14,8 @@
 #include "platform/lumocoreutils/text.h"
 #include "settings/ap_report_ini.h"
 
+namespace prt {
+
 namespace {
 // The classic path length, which the temporary report path has always had to fit.
 constexpr size_t kReportPathRoom = MAX_PATH;
@@ -111,3 +113,5 @@ bool moveReportFile(const std::wstring& from, const std::wstring& to)
     writeLogLine(L"Failed to rename file from " + from + L" to " + to);
     return false;
 }
+
+} // namespace prt

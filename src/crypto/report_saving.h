@@ -4,6 +4,8 @@
 
 #include "archive/zip_archive.h"
 
+namespace prt {
+
 class CApReportIni;
 
 // Saving a finished report archive and moving it to the output path. They take the archive and
@@ -33,3 +35,5 @@ struct SavedReport {
 // Moves the saved report at from to the output path to; false, with one log line, when it did
 // not arrive there.
 [[nodiscard]] bool moveReportFile(const std::wstring& from, const std::wstring& to);
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace prt {
+
 bool CMemorySource::readAt(std::uint64_t offset, void* buffer, std::size_t count)
 {
     if (offset > bytes_.size() || count > bytes_.size() - offset) {
@@ -39,3 +41,5 @@ bool CReadAheadSource::readAt(std::uint64_t offset, void* buffer, std::size_t co
     }
     return true;
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+namespace prt {
+
 // Bytes that can be read at any offset: a report file, an archive held in memory, one entry of an
 // archive. Everything the companion parses is read through this, so that every read is checked
 // against the size the source really has.
@@ -44,3 +46,5 @@ private:
     std::size_t windowBytes_ = 0;
     std::unique_ptr<char[]> window_;
 };
+
+} // namespace prt

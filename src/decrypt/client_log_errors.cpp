@@ -6,6 +6,8 @@
 
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::size_t kLongestShownLine = 400;
@@ -134,3 +136,5 @@ bool isClientLogEntry(const std::string& entryName)
     }
     return false;
 }
+
+} // namespace prt

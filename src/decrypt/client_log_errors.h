@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace prt {
+
 // The error lines of the client's logs: those whose level is ERROR or FATAL, as the client writes
 // "2026-12-09 10:10:00,123 [  12] ERROR SipStack - ...". Fed line by line, keeping only the
 // newest few and a count per period, so a log of any size takes little memory: the periods widen
@@ -44,3 +46,5 @@ private:
 
 // Whether an entry of the report is one of the client's logs (the names the tool collects them by).
 bool isClientLogEntry(const std::string& entryName);
+
+} // namespace prt

@@ -1,5 +1,7 @@
 #include "decrypt/command_messages.h"
 
+namespace prt {
+
 void writeFailureLine(std::ostream& err, const std::string& message)
 {
     err << "VosselPRTDecrypt: " << message << "\n";
@@ -74,3 +76,5 @@ bool splitArguments(const std::vector<std::string>& arguments, const std::vector
     }
     return true;
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // Exit statuses every verb shares.
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
@@ -30,3 +32,5 @@ struct VerbArguments {
 };
 [[nodiscard]] bool splitArguments(const std::vector<std::string>& arguments, const std::vector<std::string>& flags,
     const std::vector<std::string>& valued, VerbArguments& split);
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include "decrypt/command_messages.h"
 #include "decrypt/companion_commands.h"
 
+namespace prt {
+
 int runCompanion(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     if (arguments.empty()) {
@@ -39,3 +41,5 @@ int runCompanion(const std::vector<std::string>& arguments, std::ostream& out, s
         return failWith(err, std::string("cannot go on: ") + failure.what() + "; nothing was written");
     }
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // How the companion's functions say that they failed, one way throughout. A function whose failure
 // changes what the companion does returns a [[nodiscard]] bool, or a [[nodiscard]] pointer or
 // optional that is empty then; when it can say why, it takes a std::string& why, which holds the
@@ -45,3 +47,5 @@
 
 // The whole command line after the program's name.
 [[nodiscard]] int runCompanion(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+} // namespace prt

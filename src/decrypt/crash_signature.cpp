@@ -5,6 +5,8 @@
 #include "decrypt/text_encoding.h"
 #include "decrypt/triage_summary.h"
 
+namespace prt {
+
 namespace {
 
 // Frames the signature names, after those of the system's own modules are passed over.
@@ -79,3 +81,5 @@ std::string crashSignature(const TriageSummary& summary)
     }
     return signature + ": " + named;
 }
+
+} // namespace prt

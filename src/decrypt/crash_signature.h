@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace prt {
+
 struct TriageSummary;
 
 // The report's crash reduced to one line that is the same for the same crash on any machine and
@@ -12,3 +14,5 @@ struct TriageSummary;
 // ormelvossel.exe!OrmelCrashDispatch", innermost first, frames of the system's own modules passed
 // over where the client's frames follow; "hang" for a dump without an exception.
 std::string crashSignature(const TriageSummary& summary);
+
+} // namespace prt

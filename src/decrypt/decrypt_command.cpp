@@ -12,6 +12,8 @@
 #include "decrypt/report_opening.h"
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 
 // Where the plain report goes when no OUTPUT is given, or nothing when the report's own name cannot
@@ -104,3 +106,5 @@ int decryptCommand(const std::vector<std::string>& arguments, std::ostream& out,
     out << "VosselPRTDecrypt: wrote " << utf8OfPath(output) << "\n";
     return 0;
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 
 #include "decrypt/entry_lines.h"
 
+namespace prt {
+
 namespace {
 
 // The message of a log line "[YYYY-MM-DD hh:mm:ss,mmm] message".
@@ -71,3 +73,5 @@ std::vector<ProcessObjectCounts> readProcessObjectCounts(std::string_view log)
     }
     return reader.processes();
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace prt {
+
 // The object counts the tool logs for each process it dumps, from its diagnostic log "PRT.txt":
 // "Creating dump file for processID: 0x..., file:NAME", then "Handle count: N",
 // "GDI handle count: N" and "USER object count: N".
@@ -34,3 +36,5 @@ private:
 
 // The same over the whole log.
 std::vector<ProcessObjectCounts> readProcessObjectCounts(std::string_view diagnosticLog);
+
+} // namespace prt

@@ -5,6 +5,8 @@
 
 #include "base/little_endian.h"
 
+namespace prt {
+
 CDumpMemory::CDumpMemory(CByteSource& dump, const MinidumpFacts& facts) : dump_(dump), ranges_(facts.memory) {}
 
 const MinidumpMemoryRange* CDumpMemory::rangeAt(std::uint64_t address) const
@@ -88,3 +90,5 @@ bool CDumpMemory::readText(std::uint64_t address, std::size_t most, std::string&
     }
     return false;
 }
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include "decrypt/byte_source.h"
 #include "decrypt/minidump_reader.h"
 
+namespace prt {
+
 // The crashed process's memory as far as the dump holds it, read by address. A read is served
 // only when all its bytes lie in one range the dump holds (ranges lie inside the file, the reader
 // checked that), so nothing a walk is led to by the dump's own values reads outside it. Pieces
@@ -43,3 +45,5 @@ private:
     std::vector<Window> windows_;
     std::size_t nextWindow_ = 0;
 };
+
+} // namespace prt

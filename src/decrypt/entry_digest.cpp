@@ -7,6 +7,8 @@
 
 #include "base/scoped_openssl.h"
 
+namespace prt {
+
 struct CSha256::State {
     OpenSslPtr<EVP_MD_CTX> context{EVP_MD_CTX_new()};
     bool ok = false;
@@ -63,3 +65,5 @@ std::string crcHex(unsigned long crc)
     std::snprintf(text, sizeof(text), "%08lx", crc & 0xFFFFFFFFul);
     return text;
 }
+
+} // namespace prt

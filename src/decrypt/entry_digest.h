@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace prt {
+
 // The SHA-256 of bytes that come in pieces, as 64 lower-case hex digits.
 class CSha256 {
 public:
@@ -28,3 +30,5 @@ std::string hexOf(const unsigned char* bytes, std::size_t count);
 
 // A CRC-32 as the manifest writes it: 8 lower-case hex digits.
 std::string crcHex(unsigned long crc);
+
+} // namespace prt

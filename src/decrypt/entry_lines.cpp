@@ -4,6 +4,8 @@
 
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 
 // Enough of the start to tell UTF-16 by its shape, as looksLikeUtf16 samples it.
@@ -194,3 +196,5 @@ std::vector<std::string> textLines(std::string_view text)
     splitter.finish();
     return lines;
 }
+
+} // namespace prt

@@ -8,6 +8,8 @@
 
 #include "decrypt/zip_entries.h"
 
+namespace prt {
+
 // A text entry read as lines while it inflates, so that what the companion keeps of it is what
 // the page shows, never the entry: a report of 64 MB of empty lines costs one line's memory.
 //
@@ -54,3 +56,5 @@ std::vector<std::string> firstEntryLines(CZipReader& archive, std::string_view n
 
 // Text held in memory, split the same way (readers' tests).
 std::vector<std::string> textLines(std::string_view text);
+
+} // namespace prt

@@ -1,5 +1,6 @@
 #include "decrypt/exception_names.h"
 
+namespace prt {
 
 namespace {
 
@@ -52,3 +53,5 @@ std::string exceptionName(std::uint32_t code)
     }
     return {};
 }
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include "decrypt/report_opening.h"
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 
 // The components of an entry's name, each a plain file name; empty when any is not (so the entry
@@ -126,3 +128,5 @@ int extractCommand(const std::vector<std::string>& arguments, std::ostream& out,
     out << "VosselPRTDecrypt: wrote " << written << " of " << files << " files into " << split.words.back() << "\n";
     return allWritten ? kExitDone : kExitFailed;
 }
+
+} // namespace prt

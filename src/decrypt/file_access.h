@@ -7,6 +7,8 @@
 
 #include "decrypt/byte_source.h"
 
+namespace prt {
+
 // The companion's edge with the file system, one implementation per platform: reading a report or
 // a key, and making files in a way that never replaces or leaves behind anything by accident.
 
@@ -63,3 +65,5 @@ private:
 
 // The folder for the companion's temporary files: the system's temporary folder.
 std::filesystem::path temporaryFolder();
+
+} // namespace prt

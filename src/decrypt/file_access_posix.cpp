@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <random>
 
+namespace prt {
+
 namespace {
 
 [[nodiscard]] bool readFileAt(int file, std::uint64_t size, std::uint64_t offset, void* buffer, std::size_t count)
@@ -179,3 +181,5 @@ std::filesystem::path temporaryFolder()
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     return error ? std::filesystem::path("/tmp") : folder;
 }
+
+} // namespace prt

@@ -7,6 +7,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 namespace {
 
 HANDLE handleOf(std::intptr_t value)
@@ -182,3 +184,5 @@ std::filesystem::path temporaryFolder()
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     return error ? std::filesystem::path(L".") : folder;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include "decrypt/entry_lines.h"
 
+namespace prt {
+
 namespace {
 
 std::string trimmed(std::string_view text)
@@ -116,3 +118,5 @@ MachineFacts readMachineFacts(std::string_view text)
     }
     return reader.facts();
 }
+
+} // namespace prt

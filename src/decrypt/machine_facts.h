@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace prt {
+
 // The machine as the report's system-information file describes it. Empty text where the file
 // says nothing (the summary prints "not recorded" there).
 struct MachineFacts {
@@ -41,3 +43,5 @@ private:
 
 // The same over the whole text.
 MachineFacts readMachineFacts(std::string_view text);
+
+} // namespace prt

@@ -8,6 +8,8 @@
 
 #include "decrypt/companion_commands.h"
 
+using namespace prt;
+
 namespace {
 
 // The process's peak resident memory as the kernel counts it for this program alone (not for

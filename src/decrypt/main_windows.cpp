@@ -10,6 +10,8 @@
 
 #include "decrypt/companion_commands.h"
 
+using namespace prt;
+
 namespace {
 
 std::string utf8(const wchar_t* text)

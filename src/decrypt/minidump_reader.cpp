@@ -6,6 +6,8 @@
 #include "base/little_endian.h"
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 
 // Stream types and record sizes from the minidump format's documentation.
@@ -394,3 +396,5 @@ std::string moduleFileName(const std::string& path)
     const std::size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include "decrypt/byte_source.h"
 #include "decrypt/report_budget.h"
 
+namespace prt {
+
 // What a support engineer looks at first in a dump, read from the dump's own streams as the
 // minidump format documents them. Nothing in the file is taken on trust: every size, count and
 // offset is checked against the file before it is used, and a dump that fails a check is reported
@@ -80,3 +82,5 @@ const MinidumpModule* moduleAt(const MinidumpFacts& facts, std::uint64_t address
 std::string minidumpKind(const MinidumpFacts& facts);
 // The last component of a module's path.
 std::string moduleFileName(const std::string& path);
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <random>
 
+namespace prt {
+
 std::unique_ptr<COutputFile> COutputFile::begin(const std::filesystem::path& target, bool replace)
 {
     if (!replace && pathExists(target)) {
@@ -42,3 +44,5 @@ bool writeOutputFile(const std::filesystem::path& target, const void* data, std:
     const auto file = COutputFile::begin(target, replace);
     return file && file->write(data, count) && file->finish();
 }
+
+} // namespace prt

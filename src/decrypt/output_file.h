@@ -6,6 +6,8 @@
 
 #include "decrypt/file_access.h"
 
+namespace prt {
+
 // A file the companion writes, which appears at its place only when it is whole: it is written
 // under a fresh name beside its place, which no file has, and takes its place in one step, either
 // replacing what is there or only where nothing has the name. A failure leaves nothing behind and
@@ -33,3 +35,5 @@ private:
 // Writes bytes to target, as above.
 [[nodiscard]] bool writeOutputFile(const std::filesystem::path& target, const void* data, std::size_t count,
     bool replace);
+
+} // namespace prt

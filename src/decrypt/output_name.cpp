@@ -4,6 +4,8 @@
 
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 
 bool isAnyDigit(char32_t c)
@@ -79,3 +81,5 @@ std::string nameWithSuffix(const std::string& name, const std::string& suffix)
     }
     return name.substr(0, dot) + suffix + name.substr(dot);
 }
+
+} // namespace prt

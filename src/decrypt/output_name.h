@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace prt {
+
 // Names that come from inside a report, which anyone holding the public certificate can make, are
 // treated as hostile: they name files only when they are plain file names on Windows, whichever
 // system the companion runs on (a report opened on Linux is often copied to Windows afterwards).
@@ -21,3 +23,5 @@ std::string defaultOutputName(const std::string& reportName);
 
 // The name with suffix put before its extension: "a.zip" + "-decrypted" gives "a-decrypted.zip".
 std::string nameWithSuffix(const std::string& name, const std::string& suffix);
+
+} // namespace prt

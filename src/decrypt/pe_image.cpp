@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace prt {
+
 namespace {
 
 // From the image format's documentation.
@@ -154,3 +156,5 @@ std::optional<ImageExport> CPeImage::exportBefore(std::uint32_t rva, std::uint32
     }
     return ImageExport{name, address};
 }
+
+} // namespace prt

@@ -9,6 +9,8 @@
 #include "decrypt/dump_memory.h"
 #include "decrypt/report_budget.h"
 
+namespace prt {
+
 // A module's image as the process had it loaded, read from the dump's memory: its headers, its
 // function table (.pdata, the x64 unwind data's index) and its export table. Every value in them
 // is the dump's and checked before use: a table or an entry that points outside the image is
@@ -62,3 +64,5 @@ private:
     std::uint64_t exportNames_ = 0; // where the table of their names lies, relative to the base
     std::vector<std::pair<std::uint32_t, std::uint32_t>> exports_; // address and name's index, sorted
 };
+
+} // namespace prt

@@ -12,6 +12,8 @@
 #include "decrypt/report_opening.h"
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 
 // Enough of a file's start to tell a zip archive or a PEM text from anything else.
@@ -228,3 +230,5 @@ void readReports(const std::vector<std::filesystem::path>& files, const std::opt
         take(std::move(outcome));
     }
 }
+
+} // namespace prt

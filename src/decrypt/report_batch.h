@@ -9,6 +9,8 @@
 
 #include "decrypt/triage_summary.h"
 
+namespace prt {
+
 // Many reports read at once: the files a support engineer names (reports, or folders of them),
 // each read in parallel with its own budget, and what became of each handed back in the order of
 // the files' names, whatever order the workers finish in.
@@ -59,3 +61,5 @@ void readReports(const std::vector<std::filesystem::path>& files, const std::opt
 // One worker per processor, at most one per report; fewer in a 32-bit process, whose address
 // space holds only a few reports' budgets at once.
 unsigned reportWorkers(std::size_t reports);
+
+} // namespace prt

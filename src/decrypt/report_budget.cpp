@@ -1,5 +1,7 @@
 #include "decrypt/report_budget.h"
 
+namespace prt {
+
 namespace {
 
 std::string mebibytes(std::uint64_t bytes)
@@ -44,3 +46,5 @@ bool CReportBudget::inflate(std::uint64_t bytes)
     }
     return true;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace prt {
+
 // What one report may cost the companion, whatever it declares: the readers of its archive, its
 // manifest, its text entries and its dumps are handed the report's budget and stop when it runs
 // out, and the verb then ends the report with the one line of exceededLine() (exit status 1),
@@ -44,3 +46,5 @@ private:
     std::uint64_t declared_ = 0;
     std::string line_;
 };
+
+} // namespace prt

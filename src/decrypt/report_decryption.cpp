@@ -12,6 +12,8 @@
 #include "decrypt/byte_source.h"
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::size_t kKeyBytes = 32;
@@ -215,3 +217,5 @@ DecryptedReport decryptReport(const std::string& encryptedReport, std::string_vi
     }
     return result;
 }
+
+} // namespace prt

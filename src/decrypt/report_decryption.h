@@ -6,6 +6,8 @@
 #include "decrypt/file_access.h"
 #include "decrypt/zip_entries.h"
 
+namespace prt {
+
 // Opening an encrypted problem report: a zip archive of exactly two entries, NAME.enc (12-byte
 // nonce, AES-256-GCM ciphertext of the plain report, 16-byte tag), stored as it is, and NAME.esk
 // (the AES key encrypted with the certificate's RSA key, OAEP with SHA-256).
@@ -28,3 +30,5 @@ bool isEncryptedReport(const CZipReader& archive);
 // A small encrypted report held in memory, deciphered through a temporary file into plainZip,
 // which must form a zip archive.
 [[nodiscard]] DecryptedReport decryptReport(const std::string& encryptedReport, std::string_view privateKeyPem);
+
+} // namespace prt

@@ -6,6 +6,8 @@
 #include <istream>
 #include <streambuf>
 
+namespace prt {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -412,3 +414,5 @@ bool parseManifest(std::string_view text, ReportManifest& manifest, std::string&
     manifest = std::move(parsed);
     return ok;
 }
+
+} // namespace prt

@@ -11,6 +11,8 @@
 
 #include "decrypt/zip_entries.h"
 
+namespace prt {
+
 // The manifest the tool writes as the last entry of a report, "manifest.json": what every entry is,
 // where it came from, what was left out and how long each stage took. Unknown keys are ignored
 // (later formats add some); a report without one is an older report.
@@ -74,3 +76,5 @@ std::string manifestSizeProblem(const ManifestLimits& limits, std::uint64_t decl
 // The same for text held in memory, every entry kept in manifest.entries (tests, fuzzing).
 [[nodiscard]] bool parseManifest(std::string_view text, ReportManifest& manifest, std::string& why,
     const ManifestLimits& limits = manifestLimitsFor(1000));
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include "decrypt/report_decryption.h"
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 // A PEM private key of any size RSA allows is a few KiB.
 constexpr std::uint64_t kLargestKeyFile = 1 << 20;
@@ -77,3 +79,5 @@ bool openReportArgument(COpenedReport& report, const std::string& path, const st
     }
     return true;
 }
+
+} // namespace prt

@@ -13,6 +13,8 @@
 #include "decrypt/report_budget.h"
 #include "decrypt/zip_entries.h"
 
+namespace prt {
+
 // The private key's text, read straight into one buffer of its size so that no copy of it is left
 // behind unwiped; false when the file cannot be read or is too large to be a key.
 [[nodiscard]] bool readPrivateKey(const std::filesystem::path& path, WipedBytes& key);
@@ -55,3 +57,5 @@ private:
 // takes them: false with why; a note on err when a key was not needed.
 [[nodiscard]] bool openReportArgument(COpenedReport& report, const std::string& path, const std::string* key,
     std::ostream& err, std::string& why);
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include "decrypt/report_manifest.h"
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 
 struct ReadEntry {
@@ -175,3 +177,5 @@ ReportVerification verifyReport(CZipReader& archive, CReportBudget* budget)
     }
     return result;
 }
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include "decrypt/report_budget.h"
 #include "decrypt/zip_entries.h"
 
+namespace prt {
+
 // What verify finds in a report: every entry read once, in pieces, its CRC-32 checked and its
 // SHA-256 computed, and the whole compared with the report's manifest, which is read as it
 // inflates. What is kept per entry is a few dozen bytes, charged to the budget when there is one.
@@ -22,3 +24,5 @@ struct ReportVerification {
 };
 
 ReportVerification verifyReport(CZipReader& archive, CReportBudget* budget = nullptr);
+
+} // namespace prt

@@ -10,6 +10,8 @@
 #include "decrypt/dump_memory.h"
 #include "decrypt/pe_image.h"
 
+namespace prt {
+
 namespace {
 
 // From the minidump format's and the processors' documentation.
@@ -468,3 +470,5 @@ std::vector<StackWalk> walkStacks(CByteSource& dump, const MinidumpFacts& facts,
     }
     return walks;
 }
+
+} // namespace prt

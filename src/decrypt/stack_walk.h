@@ -9,6 +9,8 @@
 #include "decrypt/minidump_reader.h"
 #include "decrypt/report_budget.h"
 
+namespace prt {
+
 // The crashing thread's stack, walked from the dump alone: from the thread's registers, with the
 // unwind data of the images the dump holds (x64), the frame-pointer chain (x86), and where neither
 // helps, by scanning the stack for values that point into a module. Every value comes from the
@@ -46,3 +48,5 @@ std::string frameName(const StackFrame& frame, bool withOffset = true);
 // budget, when given. dump is the file facts were read from.
 std::vector<StackWalk> walkStacks(CByteSource& dump, const MinidumpFacts& facts, bool allThreads,
     CReportBudget* budget = nullptr);
+
+} // namespace prt

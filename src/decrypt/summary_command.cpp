@@ -7,6 +7,8 @@
 #include "decrypt/text_encoding.h"
 #include "decrypt/triage_summary.h"
 
+namespace prt {
+
 int summaryCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     VerbArguments split;
@@ -59,3 +61,5 @@ int summaryCommand(const std::vector<std::string>& arguments, std::ostream& out,
     }
     return kExitDone;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include "decrypt/text_encoding.h"
 #include "decrypt/triage_summary.h"
 
+namespace prt {
+
 std::string htmlEscaped(const std::string& text)
 {
     std::string out;
@@ -129,3 +131,5 @@ std::string htmlDocument(const std::string& title, const std::string& body)
          << "<body>\n<h1>" << htmlEscaped(title) << "</h1>\n" << body << "</body></html>\n";
     return html.str();
 }
+
+} // namespace prt

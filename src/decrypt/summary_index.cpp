@@ -9,6 +9,8 @@
 #include "decrypt/text_encoding.h"
 #include "decrypt/triage_summary.h"
 
+namespace prt {
+
 namespace {
 
 // The reports of one signature.
@@ -126,3 +128,5 @@ std::string summaryIndexHtml(const std::vector<ReportOutcome>& outcomes, const s
     }
     return htmlDocument("Problem reports", body.str());
 }
+
+} // namespace prt

@@ -6,6 +6,8 @@
 
 #include "decrypt/report_batch.h"
 
+namespace prt {
+
 // The index page of many reports: the reports grouped by crash signature (the most frequent
 // first), each group with its count, when it was first and last seen, the client versions it was
 // seen in and links to the reports' own pages; then the files that could not be read, with why.
@@ -18,3 +20,5 @@ std::vector<std::string> reportPageNames(const std::vector<std::filesystem::path
 
 // pages[i] is the link (relative to the index) to outcomes[i]'s page; a report not read has none.
 std::string summaryIndexHtml(const std::vector<ReportOutcome>& outcomes, const std::vector<std::string>& pages);
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include "decrypt/text_encoding.h"
 #include "decrypt/triage_summary.h"
 
+namespace prt {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -127,3 +129,5 @@ std::string problemJsonLine(const std::string& file, const std::string& problem)
 {
     return jsonText({{"file", file}, {"problem", problem}}, -1);
 }
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include "decrypt/text_encoding.h"
 #include "decrypt/triage_summary.h"
 
+namespace prt {
+
 namespace {
 
 std::string orDash(const std::string& text)
@@ -129,3 +131,5 @@ int summaryManyCommand(const std::vector<std::string>& reports, const std::optio
     }
     return allRead ? kExitDone : kExitFailed;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include "decrypt/exception_names.h"
 #include "decrypt/triage_summary.h"
 
+namespace prt {
+
 std::string sizeForPeople(std::uint64_t bytes)
 {
     char text[32];
@@ -219,3 +221,5 @@ std::vector<SummarySection> summarySections(const TriageSummary& summary)
     logSection(summary, page);
     return sections;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include "decrypt/text_encoding.h"
 #include "decrypt/triage_summary.h"
 
+namespace prt {
+
 std::string summaryText(const TriageSummary& summary)
 {
     std::ostringstream out;
@@ -27,3 +29,5 @@ std::string summaryText(const TriageSummary& summary)
     }
     return out.str();
 }
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace prt {
+
 namespace {
 
 // The length of the UTF-8 sequence at text[at] and its code point, or 0 when it is not valid.
@@ -222,3 +224,5 @@ std::string asciiLowered(std::string text)
     }
     return text;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace prt {
+
 // Text as the report holds it, turned into UTF-8 for printing, and paths to and from UTF-8.
 
 // The code points of strictly valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF);
@@ -42,3 +44,5 @@ std::string jsonSafeForTerminal(std::string_view json);
 
 std::filesystem::path pathFromUtf8(const std::string& text);
 std::string utf8OfPath(const std::filesystem::path& path);
+
+} // namespace prt

@@ -10,6 +10,8 @@
 #include "decrypt/text_encoding.h"
 #include "decrypt/zip_entry_source.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::size_t kCrashTraceLines = 12;
@@ -255,3 +257,5 @@ TriageSummary summariseReport(COpenedReport& report, bool allThreads)
     summary.signature = crashSignature(summary);
     return summary;
 }
+
+} // namespace prt

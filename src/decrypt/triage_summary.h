@@ -14,6 +14,8 @@
 #include "decrypt/report_opening.h"
 #include "decrypt/stack_walk.h"
 
+namespace prt {
+
 // What support staff look at first in a report, gathered once and then printed as text, JSON or
 // an HTML page. Text from the report is kept as UTF-8 and made printable by each page.
 struct SummaryDump {
@@ -110,3 +112,5 @@ std::string hex64(std::uint64_t value);
 std::string hex32(std::uint32_t value);
 // The exception of a dump as one line: code, name, address, thread and module.
 std::string exceptionLine(const MinidumpFacts& facts);
+
+} // namespace prt

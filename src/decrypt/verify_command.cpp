@@ -4,6 +4,8 @@
 #include "decrypt/report_verification.h"
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 int verifyCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     VerbArguments split;
@@ -41,3 +43,5 @@ int verifyCommand(const std::vector<std::string>& arguments, std::ostream& out, 
     out << "whole: " << name << ", " << entries << ", every one as its manifest lists it (size, CRC-32, SHA-256)\n";
     return kExitDone;
 }
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include "base/little_endian.h"
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::uint32_t kEndRecord = 0x06054b50;
@@ -294,3 +296,5 @@ bool readCentralDirectory(CByteSource& source, CReportBudget* budget, ZipCentral
     }
     return true;
 }
+
+} // namespace prt

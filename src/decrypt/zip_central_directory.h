@@ -7,6 +7,8 @@
 #include "decrypt/byte_source.h"
 #include "decrypt/report_budget.h"
 
+namespace prt {
+
 // One entry as the archive's central directory declares it.
 struct ZipDirectoryEntry {
     std::string name; // exactly as stored (the tool stores UTF-8 with backslashes)
@@ -35,3 +37,5 @@ struct ZipCentralDirectory {
 
 // What the reader says of a size an entry declares: empty when the archive can hold it.
 std::string implausibleSize(const ZipDirectoryEntry& entry, std::uint64_t archiveBytes);
+
+} // namespace prt

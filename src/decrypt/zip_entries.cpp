@@ -7,6 +7,8 @@
 
 #include "base/little_endian.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::uint32_t kLocalHeader = 0x04034b50;
@@ -249,3 +251,5 @@ EntryRead CZipReader::readWhole(std::size_t index, std::string& bytes, std::uint
         return bytes.size() <= limit;
     });
 }
+
+} // namespace prt

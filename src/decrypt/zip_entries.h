@@ -12,6 +12,8 @@
 #include "decrypt/report_budget.h"
 #include "decrypt/zip_central_directory.h"
 
+namespace prt {
+
 // How reading one entry ended.
 struct EntryRead {
     bool ok = false;         // every declared byte came, and the CRC-32 matches
@@ -62,3 +64,5 @@ private:
     ZipCentralDirectory directory_;
     std::unique_ptr<Stream> stream_;
 };
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace prt {
+
 namespace {
 constexpr std::size_t kWindowBytes = 64 * 1024;
 }
@@ -77,3 +79,5 @@ bool CZipEntrySource::readAt(std::uint64_t offset, void* buffer, std::size_t cou
     }
     return true;
 }
+
+} // namespace prt

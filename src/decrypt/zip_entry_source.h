@@ -7,6 +7,8 @@
 #include "decrypt/byte_source.h"
 #include "decrypt/zip_entries.h"
 
+namespace prt {
+
 // One entry of an archive as bytes readable at any offset, without holding the entry in memory:
 // it is inflated forward, and from its start again when a read goes back before the last window.
 // Readers that mostly go forward (a dump's directory and streams) pay little for that. The archive
@@ -33,3 +35,5 @@ private:
     std::uint64_t windowStart_ = 0;
     std::string window_;
 };
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include "sysinfo/full_dump_type.h"
 #include "sysinfo/minidump_check.h"
 
+namespace prt {
+
 namespace {
 
 std::string toUtf8(const std::wstring& text)
@@ -70,3 +72,5 @@ bool writeFullDump(unsigned long processId, const std::wstring& path, std::FILE*
     say(out, "wrote " + std::to_string(size.QuadPart) + " bytes");
     return true;
 }
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include "full_dump.h"
 #include "ravik_arguments.h"
 
+using namespace prt;
+
 int wmain(int argc, wchar_t** argv)
 {
     const auto arguments = parseRavikArguments(argc, argv);

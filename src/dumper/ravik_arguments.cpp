@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace prt {
+
 std::optional<RavikArguments> parseRavikArguments(int argc, const wchar_t* const* argv)
 {
     if (argc != 3) {
@@ -29,3 +31,5 @@ std::optional<RavikArguments> parseRavikArguments(int argc, const wchar_t* const
     }
     return arguments;
 }
+
+} // namespace prt

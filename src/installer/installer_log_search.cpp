@@ -11,6 +11,8 @@
 #include "base/scoped_find_handle.h"
 #include "installer/wide_text_reader.h"
 
+namespace prt {
+
 std::vector<std::wstring> CInstallerLogSearch::getFilesInFolder(const std::wstring& folder)
 {
     std::vector<std::wstring> files;
@@ -95,3 +97,5 @@ std::wstring readFileAsWideText(const std::wstring& path)
     });
     return text;
 }
+
+} // namespace prt

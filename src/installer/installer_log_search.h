@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // The client installer's product code, as its Windows Installer log names it.
 inline constexpr wchar_t kInstallerProductCode[] = L"{3C0E7D52-9A41-4B6E-8F20-71D5A6C9B314}";
 
@@ -36,3 +38,5 @@ bool isNewerFile(const std::wstring& a, const std::wstring& b);
 // The file's bytes taken as UTF-16 little-endian code units, up to the first zero unit. A last
 // byte that makes no whole unit is dropped; a file that cannot be read gives empty text.
 std::wstring readFileAsWideText(const std::wstring& path);
+
+} // namespace prt

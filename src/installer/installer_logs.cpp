@@ -8,6 +8,8 @@
 #include "installer/installer_log_search.h"
 #include "base/run_file_names.h"
 
+namespace prt {
+
 std::wstring CInstallerLogs::getInstallerLogPath()
 {
     if (installerLogPath_.empty()) {
@@ -30,3 +32,5 @@ std::wstring CInstallerLogs::findInstallerMsiLog()
     msiLogPath_ = library->findProductMsiLog(files);
     return msiLogPath_;
 }
+
+} // namespace prt

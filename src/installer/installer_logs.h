@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace prt {
+
 // The client installer's logs that a report takes, found once for the report that holds this
 // object: what the report names up front and what it collects are the same files.
 class CInstallerLogs {
@@ -19,3 +21,5 @@ private:
     std::wstring installerLogPath_;
     std::wstring msiLogPath_;
 };
+
+} // namespace prt

@@ -7,6 +7,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 std::wstring CWideTextDecoder::add(const unsigned char* bytes, std::size_t count)
 {
     std::wstring units;
@@ -76,3 +78,5 @@ bool fileTextContains(const std::wstring& path, const std::wstring& needle, std:
         return false;
     }
 }
+
+} // namespace prt

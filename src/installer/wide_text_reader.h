@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace prt {
+
 // A file's bytes taken as UTF-16 little-endian text up to its first zero unit, read in pieces, so
 // that what is held at once stays bounded however large the file: another product's verbose
 // installer log may run to gigabytes.
@@ -33,3 +35,5 @@ bool readWideTextInPieces(const std::wstring& path, std::size_t pieceBytes,
 // A file that cannot be read, or memory that runs out, counts as not holding it.
 bool fileTextContains(const std::wstring& path, const std::wstring& needle,
     std::size_t pieceBytes = kWideTextPieceBytes);
+
+} // namespace prt

@@ -24,6 +24,8 @@
 #include "sysinfo/system_info_worker.h"
 #include "vdi/virtual_desktop.h"
 
+namespace prt {
+
 namespace {
 
 // One of the run's own working files, unless the run could not write it whole: a file cut short
@@ -168,3 +170,5 @@ void CApReport::moveReportToOutput(const std::wstring& outputPath)
 {
     reportReachedOutput_ = moveReportFile(tempReportPath_, outputPath);
 }
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include "platform/vosselutils/text.h"
 #include "report/manifest.h"
 
+namespace prt {
+
 CArchiveSink::CArchiveSink(CZipArchive& archive, ReportContents& contents, const std::vector<std::wstring>& keptNames,
     std::uint64_t manifestFrame)
     : archive_(archive), contents_(contents), manifestRoom_(manifestFrame)
@@ -126,3 +128,5 @@ void CArchiveSink::addManifest(const std::string& text)
     contents_.leftOut.push_back({kManifestEntryName, reason});
     contents_.manifestMissing = reason;
 }
+
+} // namespace prt

@@ -9,6 +9,8 @@
 #include "report/report_contents.h"
 #include "report/report_sink.h"
 
+namespace prt {
+
 // The report's own sink: every entry goes into the zip archive under a name no other entry has,
 // and what went in or stayed out is kept in contents. The archive keeps room free, all along, for
 // the manifest that accounts for it all.
@@ -48,3 +50,5 @@ private:
     // Upper bound of the manifest's text for what the report holds and left out so far.
     std::uint64_t manifestRoom_ = 0;
 };
+
+} // namespace prt

@@ -9,6 +9,8 @@
 #include "platform/ptkdll/strings.h"
 #include "platform/vosselutils/text.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring runningProgramPath()
@@ -118,3 +120,5 @@ std::wstring getToolVersion()
     text << version->major << L"." << version->minor << L"." << version->build << L"." << version->revision;
     return text.str();
 }
+
+} // namespace prt

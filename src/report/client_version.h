@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace prt {
+
 // The five numbers of a program's version resource that make the client version.
 struct VersionNumbers {
     unsigned major = 0;
@@ -24,3 +26,5 @@ std::wstring getToolVersion();
 std::optional<VersionNumbers> readVersionNumbers(const std::wstring& path);
 std::wstring formatClientVersion(const std::optional<VersionNumbers>& version);
 std::wstring formatClientVersionBanner(const std::optional<VersionNumbers>& version);
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring withoutTrailingSeparators(std::wstring path)
@@ -94,3 +96,5 @@ bool CConfigFolderExclusion::excludes(const std::wstring& file) const
     }
     return isPathAtOrBelow(full, config_);
 }
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace prt {
+
 // The client's configuration files hold passwords, so they come into the report only through the
 // password scrubber. A further folder may hold the configuration folder, be it, or lie inside it,
 // under any spelling (case, trailing separators, "." and "..", a link to it): the further-folder
@@ -25,3 +27,5 @@ private:
 // Whether path equals folder or lies below it; case does not count, both are full paths without
 // a trailing separator.
 bool isPathAtOrBelow(const std::wstring& path, const std::wstring& folder);
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace prt {
+
 namespace {
 
 std::wstring fromUtf16(const std::string& bytes, size_t start, bool littleEndian)
@@ -80,3 +82,5 @@ std::wstring decodeConfigText(const std::string& bytes)
     }
     return text;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace prt {
+
 namespace {
 
 std::wstring comparable(std::wstring name)
@@ -86,3 +88,5 @@ std::wstring entryLabelFor(const EntryOrigin& origin, const std::wstring& label)
     }
     return origin.path.empty() ? fallbackLabel(origin) : folderLabelOf(origin.path, fallbackLabel(origin));
 }
+
+} // namespace prt

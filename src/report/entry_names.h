@@ -5,6 +5,8 @@
 
 #include "report/report_contents.h"
 
+namespace prt {
+
 // The names of one report's entries, kept apart. Every reader of a report (support staff, the
 // companion's verify and extract) takes a name for one entry, so no two entries share one. Names
 // are compared as Windows compares the files they become when extracted: without regard to case,
@@ -39,3 +41,5 @@ std::wstring folderLabelOf(const std::wstring& path, const std::wstring& fallbac
 // one, otherwise the name of the folder the material came from, or where it came from in general
 // ("Elsewhere", "Generated", "Exported").
 std::wstring entryLabelFor(const EntryOrigin& origin, const std::wstring& label);
+
+} // namespace prt

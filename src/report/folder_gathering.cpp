@@ -15,6 +15,8 @@
 #include "report/service_exports.h"
 #include "settings/ap_report_ini.h"
 
+namespace prt {
+
 namespace {
 
 bool isSeparator(wchar_t c)
@@ -241,3 +243,5 @@ void addLogFiles(IReportSink& sink, const std::wstring& folder)
         sink.addFile(folder + name, L"");
     }
 }
+
+} // namespace prt

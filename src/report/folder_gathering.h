@@ -5,6 +5,8 @@
 
 #include "report/report_sink.h"
 
+namespace prt {
+
 class CApReportIni;
 class CServiceExports;
 
@@ -38,3 +40,5 @@ std::vector<std::wstring> logFileNames(const std::wstring& folder);
 // Writes the client's logs in folder (ending in a backslash) to sink; a search that fails is
 // logged.
 void addLogFiles(IReportSink& sink, const std::wstring& folder);
+
+} // namespace prt

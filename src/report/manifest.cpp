@@ -8,6 +8,8 @@
 #include "archive/entry_digest.h"
 #include "platform/vosselutils/text.h"
 
+namespace prt {
+
 namespace {
 
 std::string utf8(const std::wstring& text)
@@ -162,3 +164,5 @@ std::string manifestJson(const ReportContents& contents, const ManifestFacts& fa
     manifest["stages"] = stages;
     return dumped(manifest) + "\n";
 }
+
+} // namespace prt

@@ -9,6 +9,8 @@
 #include "base/stage_timings.h"
 #include "report/report_contents.h"
 
+namespace prt {
+
 // The report's own account of itself, "manifest.json": every entry with its size, checksums,
 // source and treatment, what was left out and why, and how the run went. Support staff (and the
 // companion's verify) hold the archive against it; the preview shows the same shape beforehand.
@@ -48,3 +50,5 @@ std::string utcTimestamp(const SYSTEMTIME& time);
 const char* treatmentText(EntryTreatment treatment);
 // The file's path, or "generated" or "exported".
 std::wstring sourceText(const EntryOrigin& origin);
+
+} // namespace prt

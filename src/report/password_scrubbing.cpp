@@ -11,6 +11,8 @@
 #include "platform/vosselutils/text.h"
 #include "report/config_text.h"
 
+namespace prt {
+
 namespace {
 
 bool isPropertiesPath(const std::wstring& path)
@@ -199,3 +201,5 @@ void copyConfigDirectory(IReportSink& sink, const std::wstring& extension)
         writeLogLine(L"Adding " + path + L" to zip.");
     }
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 
 #include "report/report_sink.h"
 
+namespace prt {
+
 // Hides every password of a configuration file's text. Files whose path ends in ".properties"
 // (exactly, lower case) are scrubbed line by line, continuation lines included; every other file
 // as XML elements <...key...>value</...key...>, where an uneven count of the key, or a pair of
@@ -21,3 +23,5 @@ std::optional<std::wstring> hidePasswordsInFile(const std::wstring& path, bool* 
 // Writes the client's configuration files with the extension (no dot) to sink under "Config",
 // passwords hidden; a file that cannot be read whole stays out, never an empty entry.
 void copyConfigDirectory(IReportSink& sink, const std::wstring& extension);
+
+} // namespace prt

@@ -10,6 +10,8 @@
 #include "archive/zip_archive.h"
 #include "platform/vosselutils/text.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring folded(std::wstring path)
@@ -117,3 +119,5 @@ void CPreviewSink::addGenerated(const std::wstring& name)
     entry.origin = {EntrySource::Generated, EntryTreatment::Generated, L""};
     contents_.entries.push_back(entry);
 }
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include "report/report_contents.h"
 #include "report/report_sink.h"
 
+namespace prt {
+
 // A sink that writes nothing: it lists what a report made now would hold, with each entry's source,
 // size and treatment, and what it would leave out and why. The client's files are looked at as
 // they are now (opened to see that they can be read, never read); the tool's own working files,
@@ -43,3 +45,5 @@ private:
     CEntryNames names_;
     ReportContents contents_;
 };
+
+} // namespace prt

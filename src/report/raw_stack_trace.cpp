@@ -8,6 +8,8 @@
 #include "platform/vosselutils/text.h"
 #include "report/secure_string_reader.h"
 
+namespace prt {
+
 void addRawStackTrace(IReportSink& sink)
 {
     const std::string path = vosselutils::FileUtils::getLocalAppBaseDirectory() + "RawStackTrace.dat";
@@ -24,3 +26,5 @@ void addRawStackTrace(IReportSink& sink)
         EntryOrigin{EntrySource::Generated, EntryTreatment::Generated, L""});
     vosselutils::secureEraseString(text);
 }
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include "archive/entry_digest.h"
 #include "report/report_sink.h"
 
+namespace prt {
+
 // What the report archive came to hold, entry by entry, and what it was meant to hold but does
 // not: the clean-up, the closing line and support staff go by it.
 
@@ -32,3 +34,5 @@ struct ReportContents {
     // last of the left-out material, under the manifest's entry name.
     std::optional<LeftOutReason> manifestMissing;
 };
+
+} // namespace prt

@@ -11,6 +11,8 @@
 #include "settings/ap_report_ini.h"
 #include "vdi/virtual_desktop.h"
 
+namespace prt {
+
 std::wstring composeArchiveFileName(const std::wstring& clientVersion, const SYSTEMTIME& localTime,
     const std::wstring& windowsProductName)
 {
@@ -85,3 +87,5 @@ std::wstring CReportIdentity::getArchiveFileName()
     }
     return archiveFileName_;
 }
+
+} // namespace prt

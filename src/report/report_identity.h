@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace prt {
+
 class CApReportIni;
 class CServiceExports;
 
@@ -49,3 +51,5 @@ private:
     bool crashIndicator_ = false;
     std::wstring archiveFileName_;
 };
+
+} // namespace prt

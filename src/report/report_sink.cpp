@@ -1,5 +1,7 @@
 #include "report/report_sink.h"
 
+namespace prt {
+
 const wchar_t* leftOutReasonText(LeftOutReason reason)
 {
     switch (reason) {
@@ -20,3 +22,5 @@ bool isLostMaterial(LeftOutReason reason)
     return reason != LeftOutReason::BelowConfigFolder && reason != LeftOutReason::ContactsNotCollected
         && reason != LeftOutReason::WholeDrive;
 }
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace prt {
+
 // Where the collection puts what a report holds. The collection decides what goes in and in which
 // order, and says where each entry came from and how it was treated; the sink decides what that
 // means: the archive writer writes the entries into the report's zip archive, others may list or
@@ -78,3 +80,5 @@ public:
     // file, collects nothing from other programs and starts nothing.
     virtual bool makesReport() const { return true; }
 };
+
+} // namespace prt

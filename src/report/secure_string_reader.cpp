@@ -7,6 +7,8 @@
 #include "base/scoped_openssl.h"
 #include "platform/qskstorage/secure_string_key.h"
 
+namespace prt {
+
 WipedBytes readSecureStringContent(const qsk::SecureStringData& data)
 {
     const size_t count = data.encryptedSize;
@@ -31,3 +33,5 @@ WipedBytes readSecureStringContent(const qsk::SecureStringData& data)
     std::copy(intermediate.bytes.begin(), intermediate.bytes.begin() + static_cast<long>(plainLength), plain.bytes.begin());
     return plain;
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 
 #include "base/diagnostic_log.h"
 
+namespace prt {
+
 namespace {
 
 const EntryOrigin kExported{EntrySource::Exported, EntryTreatment::Generated, L""};
@@ -79,3 +81,5 @@ void CServiceExports::addContactsExport(IReportSink& sink) const
     sink.addMemory(contactsText_.data(), static_cast<std::uint32_t>(contactsText_.size() * sizeof(wchar_t)),
         L"vosselAllContacts.xml", L"Contacts\\", kExported);
 }
+
+} // namespace prt

@@ -6,6 +6,8 @@
 #include "platform/corvane/services.h"
 #include "report/report_sink.h"
 
+namespace prt {
+
 // The two exports of the running client's services that a report holds: its configuration and its
 // contact cache. They are taken once, in a stage of their own, so that what the client changes
 // later does not reach the report; without a client they stay empty.
@@ -38,3 +40,5 @@ private:
     std::wstring configText_;
     std::wstring contactsText_;
 };
+
+} // namespace prt

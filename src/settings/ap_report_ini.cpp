@@ -3,16 +3,21 @@
 #include <windows.h>
 
 #include <sstream>
+#include <utility>
 
 #include "base/diagnostic_log.h"
 #include "base/scoped_handle.h"
 #include "base/temp_folder.h"
 #include "platform/lumocoreutils/text.h"
 #include "platform/vosselutils/text.h"
+#include "settings/certificate_base64.h"
+#include "settings/certificate_lookup.h"
 #include "settings/flush_handshake.h"
 #include "settings/ini_file.h"
 #include "settings/setting_conversions.h"
 #include "base/run_file_names.h"
+
+namespace prt {
 
 namespace {
 
@@ -113,6 +118,21 @@ bool CApReportIni::readReportSettings(const std::function<void()>& workingPathsK
     return true;
 }
 
+bool CApReportIni::findCertificate(std::wstring storeName, std::string subject)
+{
+    certificate_.reset();
+    certStore_.reset();
+    FoundCertificate found = lookUpCertificate(storeName, subject);
+    certStore_ = std::move(found.store);
+    certificate_ = std::move(found.certificate);
+    if (!certificate_) {
+        return false;
+    }
+    values_.encryptionCertificate =
+        encodeCertificateBase64(certificate_.get()->pbCertEncoded, certificate_.get()->cbCertEncoded);
+    return true;
+}
+
 bool CApReportIni::checkEncryptionCertificate()
 {
     const std::string subject = LumoCoreUtils::toString(values().certificateName);
@@ -201,3 +221,5 @@ std::vector<RefusedPrtPath> CApReportIni::getRefusedPrtPaths() const
 {
     return values().refusedPrtPaths;
 }
+
+} // namespace prt

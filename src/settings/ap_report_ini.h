@@ -7,6 +7,8 @@
 
 #include "base/scoped_certificate.h"
 
+namespace prt {
+
 // A further path of the section "AdditionalPrtPaths" that the reader refused, with its log line.
 struct RefusedPrtPath {
     enum class Why { WholeDrive, LineCutShort };
@@ -107,3 +109,5 @@ private:
 
     Values values_;
 };
+
+} // namespace prt

@@ -11,6 +11,8 @@
 #include "platform/vosselutils/system_utils.h"
 #include "base/run_file_names.h"
 
+namespace prt {
+
 namespace {
 constexpr wchar_t kClientFolder[] = L"Ormel\\Merovan\\Vossel\\QSK\\";
 }
@@ -64,3 +66,5 @@ bool CApReportIniDefault::generateDefaultSettings(CApReportIni& settings) const
     }
     return true;
 }
+
+} // namespace prt

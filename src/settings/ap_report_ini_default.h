@@ -4,6 +4,8 @@
 
 #include "settings/ap_report_ini.h"
 
+namespace prt {
+
 // Settings made up from the running client and the user's standard folders, for a run that found
 // no settings file (typically one started from a command line).
 class CApReportIniDefault {
@@ -19,3 +21,5 @@ private:
     std::wstring roamingFolder_;
     std::wstring tempFolder_;
 };
+
+} // namespace prt

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace prt {
+
 std::string encodeCertificateBase64(const unsigned char* bytes, unsigned long length)
 {
     DWORD chars = 0;
@@ -23,3 +25,5 @@ std::string encodeCertificateBase64(const unsigned char* bytes, unsigned long le
     }
     return base64;
 }
+
+} // namespace prt

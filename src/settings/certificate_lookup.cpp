@@ -1,3 +1,5 @@
+#include "settings/certificate_lookup.h"
+
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -7,8 +9,8 @@
 
 #include "base/diagnostic_log.h"
 #include "platform/lumocoreutils/text.h"
-#include "settings/ap_report_ini.h"
-#include "settings/certificate_base64.h"
+
+namespace prt {
 
 namespace {
 
@@ -46,31 +48,30 @@ void logWeaknesses(PCCERT_CONTEXT certificate)
 
 } // namespace
 
-bool CApReportIni::findCertificate(std::wstring storeName, std::string subject)
+FoundCertificate lookUpCertificate(const std::wstring& storeName, const std::string& subject)
 {
-    certificate_.reset();
-    certStore_.reset(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, storeName.c_str()));
-    if (!certStore_) {
-        return false;
+    FoundCertificate found;
+    found.store.reset(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, storeName.c_str()));
+    if (!found.store) {
+        return found;
     }
     // The name is UTF-8; the narrow search would read it in the ANSI code page.
     const std::wstring wideSubject = LumoCoreUtils::toWideString(subject);
     PCCERT_CONTEXT match = nullptr;
     // Each call frees the context it is given to continue from.
-    while ((match = CertFindCertificateInStore(certStore_.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
+    while ((match = CertFindCertificateInStore(found.store.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
                 CERT_FIND_SUBJECT_STR_W, wideSubject.c_str(), match))
         != nullptr) {
         if (hasRsaKey(match)) {
-            certificate_.reset(match);
+            found.certificate.reset(match);
             break;
         }
         writeLogLine(L"Skipping certificate without an RSA key: " + displayName(match));
     }
-    if (!certificate_) {
-        return false;
+    if (found.certificate) {
+        logWeaknesses(found.certificate.get());
     }
-    logWeaknesses(certificate_.get());
-    values_.encryptionCertificate =
-        encodeCertificateBase64(certificate_.get()->pbCertEncoded, certificate_.get()->cbCertEncoded);
-    return true;
+    return found;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace prt {
+
 std::wstring readIniValue(const std::wstring& path, const wchar_t* section, const wchar_t* key)
 {
     wchar_t buffer[256] = {};
@@ -26,3 +28,5 @@ IniSection readIniSection(const std::wstring& path, const wchar_t* section, DWOR
         size = size > maxChars / 2 ? maxChars : size * 2;
     }
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace prt {
+
 // One value of an initialisation file, as the settings file is read: at most 255 characters,
 // empty when the file, section or key is missing.
 std::wstring readIniValue(const std::wstring& path, const wchar_t* section, const wchar_t* key);
@@ -16,3 +18,5 @@ struct IniSection {
     bool complete = true;
 };
 IniSection readIniSection(const std::wstring& path, const wchar_t* section, DWORD maxChars = 16u << 20);
+
+} // namespace prt

@@ -5,6 +5,8 @@
 #include <cwctype>
 #include <vector>
 
+namespace prt {
+
 unsigned long parseHexSetting(const std::wstring& text)
 {
     return std::wcstoul(text.c_str(), nullptr, 16);
@@ -89,3 +91,5 @@ bool isDriveRootPath(const std::wstring& path)
     }
     return components.size() <= rootComponents;
 }
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+namespace prt {
+
 // A hexadecimal setting such as ProcessID: "1A" and "0x1A" both give 26; reading stops at the
 // first character that is not a hexadecimal digit; empty text gives 0.
 unsigned long parseHexSetting(const std::wstring& text);
@@ -20,3 +22,5 @@ std::wstring takeCutLastLine(std::wstring& section);
 // collecting it would copy a whole drive into the report. Empty text is no root; it names nothing
 // to collect.
 bool isDriveRootPath(const std::wstring& path);
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include "base/diagnostic_log.h"
 #include "sysinfo/inherited_handle_list.h"
 
+namespace prt {
+
 ScopedKernelHandle startCommandWithOutput(const std::wstring& application, const std::wstring& commandLine,
     const std::wstring& outputPath)
 {
@@ -38,3 +40,5 @@ ScopedKernelHandle startCommandWithOutput(const std::wstring& application, const
     CloseHandle(started.hThread);
     return ScopedKernelHandle(started.hProcess);
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 // One of the programs whose output describes the machine, run without a command interpreter: its
 // standard output is a file handed to it as a handle, so nothing in the file's path (a "%", a
 // space) is ever read as part of a command.
@@ -13,3 +15,5 @@
 // when the file cannot be made or the program cannot start, each with one log line.
 ScopedKernelHandle startCommandWithOutput(const std::wstring& application, const std::wstring& commandLine,
     const std::wstring& outputPath);
+
+} // namespace prt

@@ -6,6 +6,8 @@
 #include "sysinfo/device_sections.h"
 #include "sysinfo/wmi_device_source.h"
 
+namespace prt {
+
 namespace {
 
 void logFailure(const wchar_t* text, HRESULT result)
@@ -64,3 +66,5 @@ void readDeviceSections(IWbemServices* services, const std::function<void(const 
     writeUsbDevices(usb, source);
     sectionRead(usb);
 }
+
+} // namespace prt

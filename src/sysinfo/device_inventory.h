@@ -8,6 +8,8 @@
 
 #include "base/scoped_com.h"
 
+namespace prt {
+
 // The device inventory of the machine description, read from WMI. COM must be initialised on the
 // calling thread.
 
@@ -17,3 +19,5 @@ ScopedComPtr<IWbemServices> connectToWmi();
 // Reads the device sections through services in their order, the USB devices last, logging each
 // section's line as it begins, and hands each section's text to sectionRead as it is read.
 void readDeviceSections(IWbemServices* services, const std::function<void(const std::wstring&)>& sectionRead);
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+namespace prt {
+
 namespace {
 
 std::wstring formatUnsigned(std::int32_t value)
@@ -84,3 +86,5 @@ void writeUsbDevices(std::wstring& out, CDeviceSource& services)
         writeWmiClass(out, services, L"", usbEntityClassText(dependent), usbDeviceProperties());
     }
 }
+
+} // namespace prt

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+namespace prt {
+
 // The device sections of the system-information file, built from query results without knowing
 // where they come from: WMI in the tool, made-up rows in the tests.
 
@@ -61,3 +63,5 @@ void writeUsbDevices(std::wstring& out, CDeviceSource& services);
 // is the text between the first and the last double quote (the whole text without quotes),
 // taken as it stands, since the object path already doubles its backslashes as WQL wants.
 std::wstring usbEntityClassText(const std::wstring& dependent);
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include "base/diagnostic_log.h"
 #include "sysinfo/minidump_check.h"
 
+namespace prt {
+
 namespace {
 
 bool sameStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b)
@@ -55,3 +57,5 @@ bool leaveOutIfUnchanged(const std::wstring& path, const ExistingDump& before)
                                    : L"dump file is not a complete dump and is left out of the report: " + path);
     return true;
 }
+
+} // namespace prt

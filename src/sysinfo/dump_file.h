@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace prt {
+
 // A dump file's way to its final name. A new dump is written beside it under a name of its own
 // and takes the final name only once it is whole, so that no run, however it ends, leaves part of
 // a dump under a dump's name; a file already there is used only when it is a complete dump.
@@ -30,3 +32,5 @@ bool publishDump(const std::wstring& partialPath, const std::wstring& path);
 // After a dump that could not be written: when the incomplete file found before is still at path
 // as it was, it stays out of the report, with one log line. True when it stays out.
 [[nodiscard]] bool leaveOutIfUnchanged(const std::wstring& path, const ExistingDump& before);
+
+} // namespace prt

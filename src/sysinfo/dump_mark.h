@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace prt {
+
 // Every dump the tool and its dump program write carries this stream of its own. A later run
 // knows by it that a dump found at a dump's path was made by an earlier run, for another moment
 // and perhaps another process, and makes a fresh one; a dump without it (made by hand, or by the
@@ -22,3 +24,5 @@ inline MINIDUMP_USER_STREAM_INFORMATION* toolDumpMark()
     static MINIDUMP_USER_STREAM_INFORMATION information = {1, &stream};
     return &information;
 }
+
+} // namespace prt

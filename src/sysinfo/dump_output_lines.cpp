@@ -1,5 +1,7 @@
 #include "sysinfo/dump_output_lines.h"
 
+namespace prt {
+
 std::vector<std::string> CDumpOutputLines::add(const char* bytes, std::size_t count)
 {
     std::vector<std::string> lines;
@@ -30,3 +32,5 @@ std::vector<std::string> CDumpOutputLines::finish()
     pending_.clear();
     return lines;
 }
+
+} // namespace prt

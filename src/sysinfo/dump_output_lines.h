@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // Cuts what the dump program prints into the lines of the diagnostic log. The program's output
 // arrives in reads that may end anywhere; a log line must hold one whole line of it, without line
 // ends of its own, or the log would get lines without a timestamp. Blank lines are dropped, and a
@@ -20,3 +22,5 @@ public:
 private:
     std::string pending_;
 };
+
+} // namespace prt

@@ -14,6 +14,8 @@
 #include "sysinfo/dump_program.h"
 #include "sysinfo/inherited_handle_list.h"
 
+namespace prt {
+
 namespace {
 
 constexpr DWORD kDumpProgramTimeoutMs = 180000;
@@ -153,3 +155,5 @@ std::optional<unsigned long> runDumpProgram(const std::wstring& commandLine, uns
     }
     return exitCode;
 }
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace prt {
+
 // The command line that starts the dump program "x64\Ravik.exe" in toolFolder (no trailing
 // backslash): the quoted program path, the process identifier in decimal and the quoted dump path.
 std::wstring buildDumpProgramCommandLine(const std::wstring& toolFolder, unsigned long processId,
@@ -17,3 +19,5 @@ std::optional<unsigned long> runDumpProgram(const std::wstring& commandLine, uns
 
 // Three minutes; for tests, the milliseconds that VOSSEL_PRT_TEST_DUMP_PROGRAM_LIMIT_MS gives.
 unsigned long dumpProgramLimitMs();
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include "sysinfo/gdi_handle_table.h"
 #include "sysinfo/wow64_process_source.h"
 
+namespace prt {
+
 std::wstring readGdiHandleTable(unsigned long processId)
 {
     ScopedKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
@@ -31,3 +33,5 @@ bool gdiCensusWouldWrite(unsigned long processId)
 {
     return !readGdiHandleTable(processId).empty();
 }
+
+} // namespace prt

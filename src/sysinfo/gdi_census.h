@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace prt {
+
 class CGdiProcessSource;
 
 // Writes the census of the client process's GDI objects to the GDI file at path. An empty census
@@ -17,3 +19,5 @@ std::wstring readGdiHandleTable(unsigned long processId);
 
 // collectGdiHandles with the process seen through source and the file at path.
 void collectGdiHandles(CGdiProcessSource& source, unsigned long processId, const std::wstring& path);
+
+} // namespace prt

@@ -7,6 +7,8 @@
 
 #include "base/little_endian.h"
 
+namespace prt {
+
 const wchar_t* gdiTypeName(std::uint16_t type)
 {
     switch (type & 0x7F) {
@@ -75,3 +77,5 @@ std::wstring readGdiHandleTable(CGdiProcessSource& process, unsigned long proces
     }
     return formatGdiHandleTable(table.get(), kGdiTableEntries, processId);
 }
+
+} // namespace prt

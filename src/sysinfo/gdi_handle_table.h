@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace prt {
+
 // The GDI shared handle table that Windows maps into every GUI process, read from another process
 // through a narrow interface, so that the reading and formatting are tested with made-up tables.
 
@@ -41,3 +43,5 @@ std::wstring formatGdiHandleTable(const unsigned char* table, std::size_t entrie
 // Finds the table through the process's 64-bit environment block and formats it; empty on every
 // failure (not a WOW64 process, a failed query or read, no table).
 std::wstring readGdiHandleTable(CGdiProcessSource& process, unsigned long processId);
+
+} // namespace prt

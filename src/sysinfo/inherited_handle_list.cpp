@@ -1,5 +1,7 @@
 #include "sysinfo/inherited_handle_list.h"
 
+namespace prt {
+
 CInheritedHandleList::CInheritedHandleList(HANDLE& handle) : handle_(handle)
 {
     SIZE_T size = 0;
@@ -32,3 +34,5 @@ STARTUPINFOEXW CInheritedHandleList::startupInfo(bool alsoStandardError) const
     startup.lpAttributeList = list_;
     return startup;
 }
+
+} // namespace prt

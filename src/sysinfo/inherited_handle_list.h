@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace prt {
+
 // The attribute list that lets a new process inherit the one handle named and no other that this
 // process may have made inheritable meanwhile: the other thread may be starting a program of its
 // own with an output file or a pipe at that moment, and the diagnostic log and the runtime's files
@@ -28,3 +30,5 @@ private:
     bool initialized_ = false;
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
+
+} // namespace prt

@@ -6,6 +6,8 @@
 #include "base/scoped_handle.h"
 #include "sysinfo/dump_mark.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::uint32_t kSignature = 0x504D444D; // "MDMP"
@@ -256,3 +258,5 @@ bool isWholeDumpOf(HANDLE process, HANDLE file, const FILETIME& dumpFinished)
     }
     return !endedBeforeDumpFinished(stillRunning, exitTime, dumpFinished) && isCompleteMinidumpFile(file, true);
 }
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace prt {
+
 // Whether a dump file is whole. A dump cut short while it was written (a run that was killed, a
 // full disk, a process that ended half-way) or a fragment of one copied keeps its header and
 // directory at the front, so the sizes and places they name are checked against the file.
@@ -43,3 +45,5 @@ bool endedBeforeDumpFinished(bool stillRunning, const std::optional<FILETIME>& e
 
 // The moment a dump writer returned, as the system dates a process's end.
 FILETIME dumpFinishedNow();
+
+} // namespace prt

@@ -15,6 +15,8 @@
 #include "sysinfo/full_dump_type.h"
 #include "sysinfo/minidump_check.h"
 
+namespace prt {
+
 namespace {
 
 void logCounts(HANDLE process)
@@ -107,3 +109,5 @@ bool createDumpFileForProcess(unsigned long processId, const std::wstring& fileP
     askForManualDump(processId, filePath);
     return !leaveOutIfUnchanged(filePath, existing);
 }
+
+} // namespace prt

@@ -11,6 +11,8 @@
 #include "settings/ap_report_ini.h"
 #include "sysinfo/dump_file.h"
 
+namespace prt {
+
 DumpStageResult createDumpFiles(const CApReportIni& settings, bool stageFlag, bool dumpCompanion)
 {
     DumpStageResult result;
@@ -97,3 +99,5 @@ DumpPlan planDumpFiles(const CApReportIni& settings, bool stageFlag, bool dumpCo
     }
     return plan;
 }
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 class CApReportIni;
 
 // The memory dumps of the client and of the sibling meeting product's companion process, taken
@@ -62,3 +64,5 @@ std::wstring crashDumpFolder();
 // "Exception Info: (ThreadId)" thread ", (ExceptionPointers)" address in eight upper-case
 // hexadecimal digits ", (ClientPointers)1".
 std::wstring formatExceptionInfo(unsigned long threadId, unsigned long exceptionPointers);
+
+} // namespace prt

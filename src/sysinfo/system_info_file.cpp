@@ -7,6 +7,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 ScopedStdioFile openSystemInfoFile(const std::wstring& path)
 {
     std::FILE* file = nullptr;
@@ -60,3 +62,5 @@ SideFileCopy appendFileBytes(const std::wstring& to, const std::wstring& from)
     }
     return closeSystemInfoFile(output) ? SideFileCopy::Appended : SideFileCopy::WriteFailed;
 }
+
+} // namespace prt

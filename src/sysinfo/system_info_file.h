@@ -6,6 +6,8 @@
 
 #include "base/scoped_stdio_file.h"
 
+namespace prt {
+
 // The system-information file opened for appending in text mode, created when missing; empty when
 // it cannot be opened.
 ScopedStdioFile openSystemInfoFile(const std::wstring& path);
@@ -28,3 +30,5 @@ enum class SideFileCopy {
 // output, which the program may still hold open for writing when its time is up: it is opened so
 // that the writer keeps its handle, and what it holds by then goes in. No line end is changed.
 SideFileCopy appendFileBytes(const std::wstring& to, const std::wstring& from);
+
+} // namespace prt

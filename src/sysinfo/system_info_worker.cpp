@@ -11,6 +11,8 @@
 #include "platform/vosselutils/thread_helper.h"
 #include "sysinfo/system_info_writer.h"
 
+namespace prt {
+
 struct CSystemInfoWorker::SharedPath {
     mutable std::mutex mutex;
     std::wstring value;
@@ -92,3 +94,5 @@ std::wstring CSystemInfoWorker::filePath() const
     std::lock_guard<std::mutex> lock(path_->mutex);
     return path_->value;
 }
+
+} // namespace prt

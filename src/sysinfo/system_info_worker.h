@@ -8,6 +8,8 @@ class Runnable;
 class Thread;
 } // namespace qsk
 
+namespace prt {
+
 // The worker that describes the machine in "SystemInfo.txt" beside the main thread's work. The
 // run owns one: the settings reader starts it, the collection (or the end of a run that made no
 // report) joins it, and only then is the file read or deleted. It is joined at the latest when the
@@ -45,3 +47,5 @@ private:
 
 // The file the worker writes, known before it has begun: the temporary folder + "SystemInfo.txt".
 std::wstring plannedSystemInfoFilePath();
+
+} // namespace prt

@@ -16,6 +16,8 @@
 #include "sysinfo/device_inventory.h"
 #include "sysinfo/system_info_file.h"
 
+namespace prt {
+
 namespace {
 
 constexpr wchar_t kWindowMetricsKey[] = L"Control Panel\\Desktop\\WindowMetrics";
@@ -211,3 +213,5 @@ void CSystemInfoWriter::writeSystemDevices()
     });
     closeSection(file);
 }
+
+} // namespace prt

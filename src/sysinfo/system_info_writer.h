@@ -5,6 +5,8 @@
 
 #include "base/scoped_stdio_file.h"
 
+namespace prt {
+
 // A program whose output is a section of the file: the log line that names its writer, the
 // program's path and its command line, and the file beside the system-information file that
 // receives its output until it is appended.
@@ -63,3 +65,5 @@ private:
 // The DPI the monitor line shows: the text of the user's "AppliedDPI" as a number, else the
 // number that value holds, else 96.
 int readAppliedDpi();
+
+} // namespace prt

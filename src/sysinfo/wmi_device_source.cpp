@@ -2,6 +2,8 @@
 
 #include "base/scoped_com.h"
 
+namespace prt {
+
 namespace {
 
 class CWmiRow : public CDeviceRow {
@@ -57,3 +59,5 @@ bool CWmiDeviceSource::query(const std::wstring& wql, const std::function<void(c
     }
     return true;
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 
 #include "sysinfo/device_sections.h"
 
+namespace prt {
+
 // Device queries answered by a connected WMI namespace. Used on the thread that connected it.
 class CWmiDeviceSource : public CDeviceSource {
 public:
@@ -15,3 +17,5 @@ public:
 private:
     IWbemServices* services_;
 };
+
+} // namespace prt

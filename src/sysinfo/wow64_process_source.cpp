@@ -1,5 +1,7 @@
 #include "sysinfo/wow64_process_source.h"
 
+namespace prt {
+
 namespace {
 
 template <typename Function>
@@ -45,3 +47,5 @@ bool CWow64ProcessSource::readMemory64(std::uint64_t address, void* buffer, std:
 {
     return readVirtualMemory64_ && readVirtualMemory64_(process_, address, buffer, size, nullptr) == 0;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include "sysinfo/gdi_handle_table.h"
 
+namespace prt {
+
 // The census's view of a real process: the 64-bit side of a WOW64 process, read through the
 // WOW64 entry points of "ntdll.dll". Those exist only in a 32-bit ntdll on 64-bit Windows; where
 // they are missing every query fails and the census is empty.
@@ -26,3 +28,5 @@ private:
     QueryInformation64 queryInformation64_ = nullptr;
     ReadVirtualMemory64 readVirtualMemory64_ = nullptr;
 };
+
+} // namespace prt

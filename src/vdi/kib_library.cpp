@@ -5,6 +5,8 @@
 #include "base/diagnostic_log.h"
 #include "base/scoped_registry_key.h"
 
+namespace prt {
+
 namespace {
 
 // A 32-bit tool on 64-bit Windows sees the client's key under Wow6432Node.
@@ -72,3 +74,5 @@ FARPROC CKibLibrary::function(const char* name) const
 {
     return module_ ? GetProcAddress(module_.get(), name) : nullptr;
 }
+
+} // namespace prt

@@ -7,6 +7,8 @@
 
 #include "base/scoped_library.h"
 
+namespace prt {
+
 // The virtual-desktop client's installation folder (narrow, from the registry), freed with free.
 struct FreeWithFree {
     void operator()(char* text) const noexcept { std::free(text); }
@@ -31,3 +33,5 @@ public:
 private:
     ScopedLibrary module_;
 };
+
+} // namespace prt

@@ -7,6 +7,8 @@
 
 #include "platform/ptkdll/ptk_app.h"
 
+namespace prt {
+
 std::wstring formatResourceString(HMODULE module, unsigned identifier, ...)
 {
     constexpr size_t kLargest = 32767;
@@ -39,3 +41,5 @@ std::wstring formatResourceString(HMODULE module, unsigned identifier, ...)
     buffer.back() = L'\0';
     return std::wstring(buffer.data());
 }
+
+} // namespace prt

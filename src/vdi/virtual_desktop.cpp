@@ -10,6 +10,8 @@
 #include "vdi/kib_library.h"
 #include "vdi/resource_string.h"
 
+namespace prt {
+
 namespace {
 
 using GetEnvironmentFunction = int (*)();
@@ -117,3 +119,5 @@ void deleteVirtualDesktopLogs()
         deleteLogs(8000);
     }
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace prt {
+
 // The hosted virtual desktop, as the virtual-desktop client's libraries "Quillet" and "Skerrit"
 // see it. Each call finds the client's folder, loads the library, calls it, frees it and logs
 // every step; nothing is remembered between calls.
@@ -22,3 +24,5 @@ std::optional<int> collectVirtualDesktopLogs(const std::function<void()>& before
 
 // Has the media engine delete its logs.
 void deleteVirtualDesktopLogs();
+
+} // namespace prt

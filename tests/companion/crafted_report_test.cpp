@@ -10,6 +10,8 @@
 #include "program_run.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 // Each crafted report run as support staff run it: the clear refusal (or the bounded page), the
@@ -56,3 +58,5 @@ TEST(CraftedReports, EachEndsWithItsClearLineWithinTheBudgetAndWritesNothingElse
 }
 
 } // namespace
+
+} // namespace prt

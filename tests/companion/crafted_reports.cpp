@@ -10,6 +10,8 @@
 #include "minidump_builder.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -353,3 +355,5 @@ std::vector<CraftedCase> craftedCases()
     }, 1, "\\u202Egpj.zip.enc) is too short"});
     return cases;
 }
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // Reports crafted to make the companion crash or take gigabytes, hours or a disk's worth, each a
 // few kilobytes to a few megabytes made on the spot: one or more per fault that the companion's
 // budget answers. The tests run each as support staff would; companion_fixture writes them out
@@ -40,3 +42,5 @@ std::vector<CraftedCase> craftedCases();
 extern const char* const kTerminalTrickName;
 // Whether text holds anything that steers a terminal: ESC, BEL, the UTF-8 forms of U+009B and U+202E.
 bool holdsTerminalControls(const std::string& text);
+
+} // namespace prt

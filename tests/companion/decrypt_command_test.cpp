@@ -11,6 +11,8 @@
 #include "program_run.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 TEST(DecryptOutputName, OnlyThePlainLastComponentOfTheReportsNameAlwaysAZip)
@@ -222,3 +224,5 @@ TEST_F(DecryptCommand, AHugeDeclaredSizeIsRefusedBeforeAnythingIsReadInBoundedMe
 }
 
 } // namespace
+
+} // namespace prt

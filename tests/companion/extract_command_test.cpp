@@ -9,6 +9,8 @@
 #include "program_run.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 TEST(ExtractCommand, WritesEveryPlainEntryInsideTheFolderAndNothingOutsideIt)
@@ -70,3 +72,5 @@ TEST(ExtractCommand, AnExistingFileIsReplacedOnlyWhenAskedAndEncryptedReportsNee
 }
 
 } // namespace
+
+} // namespace prt

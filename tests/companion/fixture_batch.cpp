@@ -10,6 +10,8 @@
 #include "minidump_builder.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 // Three of every seven reports are the same crash, so that the index has a group worth the name.
@@ -91,3 +93,5 @@ std::vector<std::size_t> crashCounts(const BatchFolder& folder)
     }
     return counts;
 }
+
+} // namespace prt

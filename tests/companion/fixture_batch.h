@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // A folder of reports as support staff gather them: reports of a handful of crashes, some of one
 // crash, some encrypted for the test key, with different client versions and times; then one
 // damaged report, one zip archive that is not a report and one file that is not a zip at all.
@@ -32,3 +34,5 @@ bool writeBatchFolder(const std::filesystem::path& folder, std::size_t count, Ba
 
 // How many reports of each crash, in the order of the enumeration.
 std::vector<std::size_t> crashCounts(const BatchFolder& folder);
+
+} // namespace prt

@@ -7,6 +7,8 @@
 
 #include "base/scoped_openssl.h"
 
+namespace prt {
+
 namespace {
 
 std::string pemOf(EVP_PKEY* key, bool privateKey)
@@ -74,3 +76,5 @@ std::vector<FixtureEntry> encryptedEntries(const std::string& stem, const std::s
     wrapped.resize(wrappedLength);
     return {{stem + ".enc", sealed, true}, {stem + ".esk", wrapped}};
 }
+
+} // namespace prt

@@ -6,6 +6,8 @@
 
 #include "decrypt/entry_digest.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;
@@ -204,3 +206,5 @@ std::string CZipAssembler::finish(bool zip64End)
     appendLittle(archive, 0, 2);
     return archive;
 }
+
+} // namespace prt

@@ -6,6 +6,8 @@
 
 #include "fixture_report.h"
 
+namespace prt {
+
 // Reports that no honest writer makes, or far larger inside than on disk, made by the tests in a
 // few milliseconds and a few kilobytes: the crafted inputs of the companion's budget tests and
 // the fuzzers' seeds. Nothing is stored; everything is made where it is used.
@@ -52,3 +54,5 @@ private:
 
 // The CRC-32 of bytes, as zlib counts it.
 std::uint32_t crcOf(const std::string& bytes);
+
+} // namespace prt

@@ -20,6 +20,8 @@
 #include "fixture_report.h"
 #include "scratch_folder.h"
 
+using namespace prt;
+
 namespace {
 
 int writeCrafted(const std::filesystem::path& root)

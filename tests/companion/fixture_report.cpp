@@ -9,6 +9,8 @@
 #include "minidump_builder.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 void putLittleEndian(std::string& bytes, std::size_t at, std::uint64_t value, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -144,3 +146,5 @@ std::vector<FixtureEntry> demoLikeReport(const std::string& reportName)
     entries.push_back({"manifest.json", manifestFor(entries, reportName)});
     return entries;
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // Reports made by the tests themselves, in the forms the tool makes them, so that the companion's
 // tests need neither the tool nor Windows: plain archives with or without a manifest, encrypted
 // reports for a key of the test's own.
@@ -42,3 +44,5 @@ std::string unicodeText(const std::string& ascii, bool marked = true);
 // Little-endian numbers, for building and patching binary formats.
 void putLittleEndian(std::string& bytes, std::size_t at, std::uint64_t value, int count);
 void appendLittleEndian(std::string& bytes, std::uint64_t value, int count);
+
+} // namespace prt

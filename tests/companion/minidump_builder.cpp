@@ -4,6 +4,8 @@
 
 #include "fixture_report.h"
 
+namespace prt {
+
 std::string minidumpString(const std::string& ascii)
 {
     std::string bytes;
@@ -289,3 +291,5 @@ StackDumpSpec exampleStackDump(std::uint64_t base, bool withImage)
     spec.context = x64Context(spec.address, kRsp);
     return spec;
 }
+
+} // namespace prt

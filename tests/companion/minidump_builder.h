@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // A small minidump as the format documents it: header, stream directory, a thread list, a module
 // list of two named modules, a system-information stream and, when asked, an exception stream.
 struct MinidumpSpec {
@@ -77,3 +79,5 @@ inline constexpr std::uint64_t kExampleStack = 0x10000;
 inline constexpr std::uint64_t kExampleStackPointer = 0x10100;
 std::vector<ImageFunctionSpec> exampleChain();
 StackDumpSpec exampleStackDump(std::uint64_t base, bool withImage);
+
+} // namespace prt

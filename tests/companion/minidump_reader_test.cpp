@@ -11,6 +11,8 @@
 #include "program_run.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 TEST(MinidumpReader, ReadsTheExceptionAndTheModuleThatHoldsItsAddress)
@@ -146,3 +148,5 @@ TEST(MinidumpReader, TheSummaryOfAReportWithMalformedDumpsSaysTheyCouldNotBeRead
 }
 
 } // namespace
+
+} // namespace prt

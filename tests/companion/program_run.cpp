@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace prt {
+
 std::uint64_t takePeakMemoryLine(std::string& err)
 {
     static const std::string kLine = "VosselPRTDecrypt: peak memory ";
@@ -14,3 +16,5 @@ std::uint64_t takePeakMemoryLine(std::string& err)
     err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
     return bytes;
 }
+
+} // namespace prt

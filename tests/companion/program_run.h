@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // The companion run as support staff run it, one process per run, on either platform.
 struct ProgramRun {
     int exitCode = -1;
@@ -25,3 +27,5 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
 
 // The peak a run's error stream reports, taken out of it.
 std::uint64_t takePeakMemoryLine(std::string& err);
+
+} // namespace prt

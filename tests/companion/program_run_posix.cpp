@@ -9,6 +9,8 @@
 
 extern char** environ;
 
+namespace prt {
+
 std::filesystem::path companionProgram()
 {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "VosselPRTDecrypt";
@@ -53,3 +55,5 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
     std::filesystem::remove(errPath);
     return run;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring wide(const std::string& utf8)
@@ -96,3 +98,5 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
     DeleteFileW(errPath.c_str());
     return run;
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <random>
 
+namespace prt {
+
 CScratchFolder::CScratchFolder()
 {
     std::random_device random;
@@ -49,3 +51,5 @@ std::string readBytes(const std::filesystem::path& path, bool* missing)
     }
     return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+namespace prt {
+
 // A fresh folder under the system's temporary folder for one test, removed with everything in it
 // when the test ends.
 class CScratchFolder {
@@ -26,3 +28,5 @@ std::set<std::string> filesBelow(const std::filesystem::path& folder);
 bool writeBytes(const std::filesystem::path& path, const std::string& bytes);
 // The file's bytes; empty with missing set when it cannot be read.
 std::string readBytes(const std::filesystem::path& path, bool* missing = nullptr);
+
+} // namespace prt

@@ -14,6 +14,8 @@
 #include "program_run.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::uint64_t kBase = 0x140000000;
@@ -251,3 +253,5 @@ TEST(StackWalk, EveryEdgeEndsTheWalkWithItsReason)
 }
 
 } // namespace
+
+} // namespace prt

@@ -9,6 +9,8 @@
 #include "program_run.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 const char* const kReportName = "Vossel-Win-12.6.0.1234-20261209_115959-Windows_10_Enterprise.zip";
@@ -129,3 +131,5 @@ TEST_F(SummaryCommand, TheHtmlPageIsOneFileWithEverySectionAndItsChartAndNothing
 }
 
 } // namespace
+
+} // namespace prt

@@ -13,6 +13,8 @@
 #include "decrypt/text_encoding.h"
 #include "fixture_report.h"
 
+namespace prt {
+
 namespace {
 
 TEST(MachineFacts, SysteminfoFirstThenTheEnvironmentAndNothingWhereTheFileIsSilent)
@@ -220,3 +222,5 @@ TEST(ClientLogErrors, PeriodsWidenSoTheChartNeverHasMoreThanItsBars)
 }
 
 } // namespace
+
+} // namespace prt

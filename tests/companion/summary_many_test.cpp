@@ -17,6 +17,8 @@
 #include "program_run.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 std::vector<std::string> linesOf(const std::string& text)
@@ -300,3 +302,5 @@ TEST(ReportPageNames, ArePlainFileNamesOfTheirOwnInAnyLinkAndOnWindows)
 }
 
 } // namespace
+
+} // namespace prt

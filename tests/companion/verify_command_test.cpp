@@ -8,6 +8,8 @@
 #include "program_run.h"
 #include "scratch_folder.h"
 
+namespace prt {
+
 namespace {
 
 const char* const kReportName = "Vossel-Win-12.6.0.1234-20261209_115959-Windows_10_Enterprise.zip";
@@ -88,3 +90,5 @@ TEST(VerifyCommand, EachDamageHasItsOwnLineAndOnlyTheWholeReportPasses)
 }
 
 } // namespace
+
+} // namespace prt

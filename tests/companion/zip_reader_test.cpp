@@ -11,6 +11,8 @@
 #include "decrypt/zip_entry_source.h"
 #include "fixture_layouts.h"
 
+namespace prt {
+
 namespace {
 
 std::string deflated(const std::string& bytes)
@@ -163,3 +165,5 @@ TEST(ZipEntrySource, GoingBackIsBoundedByTheInflationBudget)
 }
 
 } // namespace
+
+} // namespace prt

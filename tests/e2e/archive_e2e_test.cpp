@@ -13,6 +13,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -248,3 +250,5 @@ TEST_F(ReportArchive, AnEntryLargerThanA32BitToolHasRoomForIsLeftOutThereWithIts
 }
 
 } // namespace
+
+} // namespace prt

@@ -11,6 +11,8 @@
 
 #include <zlib.h>
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -362,3 +364,5 @@ TEST_F(CleanUp, PreviewSaysNoReportWouldBeMadeForAnOutputPathTheRunRefuses)
 }
 
 } // namespace
+
+} // namespace prt

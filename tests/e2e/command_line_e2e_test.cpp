@@ -5,6 +5,8 @@
 
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -93,3 +95,5 @@ TEST_F(CommandLineRun, FlushedInsideAnotherValueStillCounts)
 }
 
 } // namespace
+
+} // namespace prt

@@ -11,6 +11,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 // Where the tool puts the client's dump; every test starts and ends without one there.
@@ -54,7 +56,7 @@ TEST_F(CompanionOnARealReport, SummaryNamesTheExceptionAndTheModuleOfTheClientsO
     writeIni(settings.str());
     const std::wstring report = temp() + L"report.zip";
     // A full dump is large and slow to write and compress under Wine on a loaded machine.
-    ASSERT_EQ(::runTool(L"/flushed /file \"" + report + L"\"", temp(), L"", 1200000), std::optional<unsigned long>(0));
+    ASSERT_EQ(prt::runTool(L"/flushed /file \"" + report + L"\"", temp(), L"", 1200000), std::optional<unsigned long>(0));
     const auto entries = readZipArchive(report);
     ASSERT_TRUE(entries.has_value());
     ASSERT_NE(findZipEntry(*entries, "fulldump.dmp"), nullptr);
@@ -89,3 +91,5 @@ TEST_F(CompanionOnARealReport, SummaryNamesTheExceptionAndTheModuleOfTheClientsO
 }
 
 } // namespace
+
+} // namespace prt

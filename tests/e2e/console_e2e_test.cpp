@@ -11,6 +11,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -73,7 +75,7 @@ protected:
     {
         const std::wstring outputFile = temp() + L"stdout.txt";
         const std::wstring errorFile = temp() + L"stderr.txt";
-        const auto exitCode = ::runTool(args, temp(), ProgramStreams{outputFile, errorFile, false});
+        const auto exitCode = prt::runTool(args, temp(), ProgramStreams{outputFile, errorFile, false});
         ASSERT_TRUE(exitCode.has_value()) << "the tool did not end";
         EXPECT_EQ(*exitCode, 0u);
         standardOutput_ = readFileBytes(outputFile).value_or("");
@@ -250,7 +252,7 @@ TEST_F(ConsoleRun, WithoutConsoleOrRedirectionTheRunIsSilentAndComplete)
 
     writeIni("[Config]\r\nProductMode=test\r\n");
     const std::wstring output = temp() + L"report.zip";
-    const auto exitCode = ::runTool(L"/flushed /file \"" + output + L"\"", temp(), ProgramStreams{L"", L"", true});
+    const auto exitCode = prt::runTool(L"/flushed /file \"" + output + L"\"", temp(), ProgramStreams{L"", L"", true});
 
     SetStdHandle(STD_OUTPUT_HANDLE, savedOutput);
     SetStdHandle(STD_ERROR_HANDLE, savedError);
@@ -266,3 +268,5 @@ TEST_F(ConsoleRun, WithoutConsoleOrRedirectionTheRunIsSilentAndComplete)
 }
 
 } // namespace
+
+} // namespace prt

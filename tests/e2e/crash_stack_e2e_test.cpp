@@ -18,6 +18,8 @@
 #include "support/scoped_temp_folder.h"
 #include "support/tool_runner.h"
 
+namespace prt {
+
 namespace {
 
 struct Crash {
@@ -130,3 +132,5 @@ TEST(CrashStack, APlainMinidumpOfTheDoublesCrashFindsTheSameChainByScanning)
 }
 
 } // namespace
+
+} // namespace prt

@@ -21,6 +21,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -105,7 +107,7 @@ protected:
     {
         writeIni("[Config]\r\nProcessID=" + hex(processId) + "\r\n" + moreSettings);
         // A full dump is large and slow to write and compress under Wine on a loaded machine.
-        const auto exitCode = ::runTool(L"/flushed /file \"" + reportPath() + L"\" " + args, temp(), L"", 1200000);
+        const auto exitCode = prt::runTool(L"/flushed /file \"" + reportPath() + L"\" " + args, temp(), L"", 1200000);
         EXPECT_EQ(exitCode, std::optional<unsigned long>(0));
         auto entries = readZipArchive(reportPath());
         EXPECT_TRUE(entries.has_value());
@@ -546,3 +548,5 @@ TEST_F(Dumps, ADumpThatCannotBeWrittenAsksTheUserAndTheRunGoesOn)
 }
 
 } // namespace
+
+} // namespace prt

@@ -11,6 +11,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -171,7 +173,7 @@ TEST_F(EncryptedReport, TemporaryFolderTooLongForTheReportNameMakesNoReport)
     ASSERT_EQ(deep.size(), deepest);
     ASSERT_TRUE(writeFileBytes(deep + L"VosselPRT.ini", "[Config]\r\n"));
     const std::wstring output = temp() + L"report.zip";
-    const auto exitCode = ::runTool(L"/flushed /file \"" + output + L"\"", deep);
+    const auto exitCode = prt::runTool(L"/flushed /file \"" + output + L"\"", deep);
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_EQ(*exitCode, 0u);
 
@@ -190,3 +192,5 @@ TEST_F(EncryptedReport, TemporaryFolderTooLongForTheReportNameMakesNoReport)
 }
 
 } // namespace
+
+} // namespace prt

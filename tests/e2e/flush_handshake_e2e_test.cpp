@@ -6,6 +6,8 @@
 #include "support/client_double.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -76,3 +78,5 @@ TEST_F(FlushHandshake, ClientThatNeverAnswersTimesOutAndTheRunGoesOn)
 }
 
 } // namespace
+
+} // namespace prt

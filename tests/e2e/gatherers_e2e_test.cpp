@@ -8,6 +8,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -298,3 +300,5 @@ TEST_F(Gatherers, NoPasswordLeavesInAnyForm)
 }
 
 } // namespace
+
+} // namespace prt

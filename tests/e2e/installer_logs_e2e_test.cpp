@@ -10,6 +10,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -107,3 +109,5 @@ TEST_F(InstallerLogsInReport, ALargeLogOfAnotherProductIsPassedOverInBoundedMemo
 }
 
 } // namespace
+
+} // namespace prt

@@ -12,6 +12,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -280,3 +282,5 @@ TEST_F(Integrity, AnArchiveWithoutRoomGivesOneLineAndKeepsTheEarlierReport)
 }
 
 } // namespace
+
+} // namespace prt

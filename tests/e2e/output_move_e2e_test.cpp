@@ -7,6 +7,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 // A fresh folder on another volume than the temporary folder, removed with its files when the
@@ -70,3 +72,5 @@ TEST_F(OutputMove, AcrossVolumesTheCopyTakesANameOfItsOwnAndLeavesTheUsersFilesA
 }
 
 } // namespace
+
+} // namespace prt

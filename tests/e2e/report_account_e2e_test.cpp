@@ -16,6 +16,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -296,3 +298,5 @@ TEST_F(ReportAccount, AFurtherPathNamingAWholeDriveIsListedAsLeftOut)
 }
 
 } // namespace
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -168,3 +170,5 @@ TEST_F(SettingsRun, MissingFileWithClientsRunningUsesDefaultSettings)
 }
 
 } // namespace
+
+} // namespace prt

@@ -10,6 +10,8 @@
 #include "support/test_files.h"
 #include "support/tool_runner.h"
 
+namespace prt {
+
 namespace {
 
 TEST(Spine, SecondInstanceWritesItsOneLineAndExitsZero)
@@ -49,3 +51,5 @@ TEST(Spine, TemporaryFolderThatCannotBeWrittenStillExitsZero)
 }
 
 } // namespace
+
+} // namespace prt

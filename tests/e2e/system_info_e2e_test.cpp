@@ -9,6 +9,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -185,7 +187,7 @@ protected:
         const std::wstring folder = temp() + name + L"\\";
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
         ASSERT_TRUE(writeFileBytes(folder + L"VosselPRT.ini", "[Config]\r\n"));
-        ASSERT_EQ(::runTool(L"/flushed", folder), 0u);
+        ASSERT_EQ(prt::runTool(L"/flushed", folder), 0u);
 
         const auto entries = readZipArchive(folder + L"cmdlinePrt.zip");
         ASSERT_TRUE(entries.has_value());
@@ -330,3 +332,5 @@ TEST_F(SystemInfoRun, RunRefusedAtOverwriteZeroWaitsForTheWorkerBeforeItEnds)
 }
 
 } // namespace
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include "app/console/closing_line.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 // The names and bytes of the files in folder.
@@ -130,3 +132,5 @@ TEST_F(TemporaryFolder, WithTmpAndTempUnsetTheProfileFolderIsLeftAlone)
 }
 
 } // namespace
+
+} // namespace prt

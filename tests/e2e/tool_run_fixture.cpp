@@ -5,6 +5,8 @@
 
 #include "support/failure_summary.h"
 
+namespace prt {
+
 void ToolRunTest::TearDown()
 {
     if (!HasFailure()) {
@@ -56,3 +58,5 @@ std::vector<std::string> withoutWorkerMessages(const std::vector<std::string>& m
     }
     return kept;
 }
+
+} // namespace prt

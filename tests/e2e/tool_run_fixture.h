@@ -12,6 +12,8 @@
 #include "support/test_files.h"
 #include "support/tool_runner.h"
 
+namespace prt {
+
 // One run of VosselPRT.exe in a temporary folder of its own, as a user would start it.
 class ToolRunTest : public ::testing::Test {
 protected:
@@ -27,8 +29,8 @@ protected:
     // are kept in output(). The diagnostic log is kept for the test unless keepLog is false.
     void runTool(const std::wstring& args, bool keepLog = true)
     {
-        const auto exitCode = keepLog ? ::runTool(args, temp(), temp() + L"tool-output.txt")
-                                      : ::runToolAsIs(args, temp(), temp() + L"tool-output.txt");
+        const auto exitCode = keepLog ? prt::runTool(args, temp(), temp() + L"tool-output.txt")
+                                      : prt::runToolAsIs(args, temp(), temp() + L"tool-output.txt");
         ASSERT_TRUE(exitCode.has_value()) << "the tool did not end";
         EXPECT_EQ(*exitCode, 0u);
         output_ = readFileBytes(temp() + L"tool-output.txt").value_or("");
@@ -60,3 +62,5 @@ std::vector<std::string> withoutWorkerMessages(const std::vector<std::string>& m
 
 // Whether any message begins with prefix.
 bool hasMessageStartingWith(const std::vector<std::string>& messages, const std::string& prefix);
+
+} // namespace prt

@@ -11,6 +11,8 @@
 #include "support/zip_reader.h"
 #include "tool_run_fixture.h"
 
+namespace prt {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -360,3 +362,5 @@ TEST_F(VirtualDesktop, EngineLogsStayWhenTheEngineDidNotCollectThem)
 }
 
 } // namespace
+
+} // namespace prt

@@ -15,6 +15,8 @@
 #include "decrypt/report_decryption.h"
 #include "decrypt/zip_entries.h"
 
+namespace prt {
+
 namespace {
 std::string privateKey;
 }
@@ -50,3 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+} // namespace prt

@@ -6,6 +6,8 @@
 
 #include "decrypt/report_manifest.h"
 
+namespace prt {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     ReportManifest manifest;
@@ -14,3 +16,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static_cast<void>(parseManifest(text, manifest, error, manifestLimitsFor(16)));
     return 0;
 }
+
+} // namespace prt

@@ -13,6 +13,8 @@
 #include "minidump_builder.h"
 #include "scratch_folder.h"
 
+using namespace prt;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,6 +14,8 @@
 #include "decrypt/output_name.h"
 #include "decrypt/text_encoding.h"
 
+namespace prt {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     CMachineFactsReader machine;
@@ -43,3 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     jsonSafeForTerminal(std::string_view(text, size));
     return 0;
 }
+
+} // namespace prt

@@ -12,6 +12,8 @@
 #include "decrypt/zip_entries.h"
 #include "decrypt/zip_entry_source.h"
 
+namespace prt {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -37,3 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     verifyReport(archive, &budget);
     return 0;
 }
+
+} // namespace prt

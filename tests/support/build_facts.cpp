@@ -5,6 +5,8 @@
 #include "base/scoped_handle.h"
 #include "support/tool_runner.h"
 
+namespace prt {
+
 bool runsAsWow64Process()
 {
     BOOL wow64 = FALSE;
@@ -27,3 +29,5 @@ std::wstring sixtyFourBitDoublePath(const std::wstring& fileName)
 {
     return testBinaryFolder() + (kThirtyTwoBitBuild ? L"doubles64\\" : L"") + fileName;
 }
+
+} // namespace prt

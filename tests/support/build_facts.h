@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace prt {
+
 // What the tests of the two builds see differently; everything else they assert alike. The 32-bit
 // build is the one that ships: its test programs, the tool and the doubles built with it run as
 // WOW64 processes (under Wine's WoW64 mode here, as on 64-bit Windows). The 64-bit build's run as
@@ -39,3 +41,5 @@ bool isSixtyFourBitProcess(unsigned long processId);
 // in the 32-bit build the one made beside it with the 64-bit toolchain in doubles64\. The sibling
 // product's 64-bit companion "dntcolex64.exe" is one: a 64-bit process, whichever tool looks for it.
 std::wstring sixtyFourBitDoublePath(const std::wstring& fileName);
+
+} // namespace prt

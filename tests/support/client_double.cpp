@@ -8,6 +8,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 RunningClientDouble::RunningClientDouble(const std::wstring& args, const EnvironmentOverrides& overrides)
 {
     static std::atomic<unsigned> counter{0};
@@ -24,3 +26,5 @@ RunningClientDouble::RunningClientDouble(const std::wstring& args, const Environ
         std::abort();
     }
 }
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include "support/tool_runner.h"
 
+namespace prt {
+
 // A running OrmelVossel.exe double whose window exists once the constructor returns (a test
 // aborts when it does not come up). args are the double's own, see its double_options.h.
 class RunningClientDouble {
@@ -18,3 +20,5 @@ public:
 private:
     StartedProgram program_;
 };
+
+} // namespace prt

@@ -11,6 +11,8 @@
 #include "platform/vosselutils/file_utils.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring clientRoot(const std::string& userFolder)
@@ -58,3 +60,5 @@ void ScopedClientProfile::putStackTrace(const std::string& trace) const
         std::abort();
     }
 }
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace prt {
+
 // The running client's folders in the user's profile (local and roaming application data +
 // "Ormel\Merovan\Vossel\QSK\"), emptied for a test and removed again when it ends. The tool
 // finds them through the user's known folders, which a test cannot move elsewhere; tests that
@@ -32,3 +34,5 @@ private:
     std::wstring localBase_;
     std::wstring configFolder_;
 };
+
+} // namespace prt

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace prt {
+
 namespace {
 
 std::string runningTestName()
@@ -60,3 +62,5 @@ void addFailureNote(const std::string& note)
 {
     summary().add(note);
 }
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace prt {
+
 namespace {
 
 struct MessageBoxSearch {
@@ -31,3 +33,5 @@ HWND findMessageBoxOf(DWORD processId)
     EnumWindows(findMessageBoxWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace prt {
+
 // Small minidumps made up for tests, in the format the system's dump writer uses: little-endian
 // numbers, a 32-byte header, a directory of 12-byte entries, the streams after it.
 
@@ -40,3 +42,5 @@ inline std::string smallMinidump(const std::string& memory)
     putLittleEndian(bytes, kSmallDumpMemoryList + 24, memory.size(), 8);
     return bytes + memory;
 }
+
+} // namespace prt

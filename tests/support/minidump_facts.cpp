@@ -9,6 +9,8 @@
 #include "support/test_files.h"
 #include "sysinfo/minidump_check.h"
 
+namespace prt {
+
 namespace {
 
 bool readStream(const std::string& bytes, ULONG type, void*& stream, ULONG& size)
@@ -68,3 +70,5 @@ MinidumpFacts inspectMinidumpFile(const std::wstring& path)
     const auto bytes = readFileBytes(path);
     return bytes ? inspectMinidump(*bytes) : MinidumpFacts{};
 }
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace prt {
+
 // What a test needs to know of a dump file, read back with the system's own dump reader.
 struct MinidumpFacts {
     bool signature = false;        // begins with "MDMP" and the reader accepts it
@@ -20,3 +22,5 @@ MinidumpFacts inspectMinidumpFile(const std::wstring& path);
 
 // The tool's own check of a whole dump, on bytes held in memory.
 bool isCompleteMinidumpBytes(const std::string& bytes, bool withMemory);
+
+} // namespace prt

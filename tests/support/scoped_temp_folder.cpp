@@ -8,6 +8,8 @@
 #include "base/temp_folder.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 ScopedTempFolder::ScopedTempFolder()
 {
     static std::atomic<unsigned> counter{0};
@@ -28,3 +30,5 @@ ScopedTempFolder::~ScopedTempFolder()
 {
     removeFolderTree(path_);
 }
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace prt {
+
 // A fresh folder under the test process's temporary folder, removed with everything in it when
 // the owner goes. path() ends in a backslash, as GetTempPathW's result does.
 class ScopedTempFolder {
@@ -16,3 +18,5 @@ public:
 private:
     std::wstring path_;
 };
+
+} // namespace prt

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <random>
 
+namespace prt {
+
 namespace {
 
 [[noreturn]] void abortTest(const char* why)
@@ -151,3 +153,5 @@ std::unique_ptr<ScopedStoreCertificate> addEllipticCertificateBefore(const wchar
     }
     return nullptr;
 }
+
+} // namespace prt

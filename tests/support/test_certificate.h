@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // A self-signed certificate and its private key, made for a test.
 struct TestCertificate {
     std::string der;           // the encoded certificate
@@ -44,3 +46,5 @@ std::string firstInStoreOrder(const wchar_t* storeName, const std::vector<std::s
 // Null when none did after many tries.
 std::unique_ptr<ScopedStoreCertificate> addEllipticCertificateBefore(const wchar_t* storeName,
     const std::string& commonName, const std::string& other);
+
+} // namespace prt

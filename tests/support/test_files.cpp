@@ -9,6 +9,8 @@
 
 #include "base/scoped_find_handle.h"
 
+namespace prt {
+
 std::optional<std::string> readFileBytes(const std::wstring& path)
 {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -137,3 +139,5 @@ std::wstring unixDriveSpelling(const std::wstring& path)
     HeapFree(GetProcessHeap(), 0, unix);
     return spelt;
 }
+
+} // namespace prt

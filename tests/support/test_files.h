@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // The file's bytes, or nothing when it cannot be read.
 std::optional<std::string> readFileBytes(const std::wstring& path);
 bool writeFileBytes(const std::wstring& path, const std::string& bytes);
@@ -41,3 +43,5 @@ std::string asciiText(const std::wstring& text);
 // path as Wine's Z: drive spells it (the host's root, through which every drive's files can be
 // named too); empty when the program does not run under Wine.
 std::wstring unixDriveSpelling(const std::wstring& path);
+
+} // namespace prt

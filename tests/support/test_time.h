@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace prt {
+
 // A local time for tests that format or compare dates.
 inline SYSTEMTIME makeSystemTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD ms = 0)
 {
@@ -15,3 +17,5 @@ inline SYSTEMTIME makeSystemTime(WORD year, WORD month, WORD day, WORD hour, WOR
     time.wMilliseconds = ms;
     return time;
 }
+
+} // namespace prt

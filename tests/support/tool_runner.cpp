@@ -10,6 +10,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 namespace {
 
 bool sameNameIgnoringCase(const std::wstring& a, const std::wstring& b)
@@ -242,3 +244,5 @@ std::optional<unsigned long> runTool(const std::wstring& args, const std::wstrin
         toolTempOverrides(tempFolder), streams);
     return tool.wait(timeoutMs);
 }
+
+} // namespace prt

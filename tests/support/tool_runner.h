@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace prt {
+
 // Runs programs the way a user at a console would, with the temporary folder the test chooses.
 
 using EnvironmentOverrides = std::vector<std::pair<std::wstring, std::wstring>>;
@@ -96,3 +98,5 @@ private:
 };
 std::optional<unsigned long> runTool(const std::wstring& args, const std::wstring& tempFolder,
     const ProgramStreams& streams, unsigned long timeoutMs = 120000);
+
+} // namespace prt

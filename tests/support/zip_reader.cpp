@@ -6,6 +6,8 @@
 
 #include "platform/vosselutils/text.h"
 
+namespace prt {
+
 std::optional<std::vector<ZipEntry>> readZipArchive(const std::wstring& path)
 {
     // The narrow path goes to the C runtime's fopen: test folders are plain ASCII.
@@ -97,3 +99,5 @@ const ZipEntry* findZipEntry(const std::vector<ZipEntry>& entries, const std::st
     const auto found = std::find_if(entries.begin(), entries.end(), [&](const ZipEntry& e) { return e.name == name; });
     return found == entries.end() ? nullptr : &*found;
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 // Reads a zip archive back with minizip's reader, independently of the writer under test.
 struct ZipEntry {
     std::string name;
@@ -37,3 +39,5 @@ unsigned long toDosDate(int year, int month, int day, int hour, int minute, int 
 
 // The first entry named name; null when there is none.
 const ZipEntry* findZipEntry(const std::vector<ZipEntry>& entries, const std::string& name);
+
+} // namespace prt

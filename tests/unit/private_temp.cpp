@@ -9,6 +9,8 @@
 
 #include "base/temp_folder.h"
 
+namespace prt {
+
 namespace {
 
 class PrivateTempFolder : public ::testing::Environment {
@@ -26,3 +28,5 @@ public:
     ::testing::AddGlobalTestEnvironment(new PrivateTempFolder);
 
 } // namespace
+
+} // namespace prt

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+namespace prt {
+
 std::wstring reasonText(NoReportReason reason, const std::wstring& outputPath)
 {
     switch (reason) {
@@ -79,3 +81,5 @@ std::wstring formatClosingLine(const RunOutcome& outcome, const std::wstring& lo
     return L"Report encrypted for " + outcome.certificateSubject + L" and written to " + outcome.outputPath
         + details;
 }
+
+} // namespace prt

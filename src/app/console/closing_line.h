@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace prt {
+
 // The one line on the standard output that ends a run: where the report went, or why none was
 // made and where the diagnostic log tells more.
 
@@ -58,3 +60,5 @@ std::wstring formatReportSize(std::uint64_t bytes);
 // A report without its manifest says that last, since nothing inside it can: "; it holds no
 // manifest.json (REASON)".
 std::wstring formatClosingLine(const RunOutcome& outcome, const std::wstring& logPath);
+
+} // namespace prt

@@ -5,6 +5,8 @@
 
 #include "base/no_destructor.h"
 
+namespace prt {
+
 namespace {
 
 // The standard streams are the process's: what they are is looked at once, and kept while any
@@ -115,3 +117,5 @@ void writeConsoleUtf8(DWORD stdHandleId, const std::string& utf8)
     }
     writeToStream(stdHandleId, text, [&] { return utf8; });
 }
+
+} // namespace prt

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace prt {
+
 // What the tool says to a person at a console: the help, its progress on the standard error
 // stream and its closing line on the standard output. None of it reaches the diagnostic log.
 
@@ -35,3 +37,5 @@ void writeConsoleText(DWORD stdHandleId, std::wstring_view text);
 // The same for UTF-8 text that a program reads (JSON): a redirected stream gets the bytes as they
 // are, whatever the console's code page.
 void writeConsoleUtf8(DWORD stdHandleId, const std::string& utf8);
+
+} // namespace prt

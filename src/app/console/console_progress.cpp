@@ -6,6 +6,8 @@
 
 #include "app/console/console_output.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring progressText(std::wstring_view name, int percent)
@@ -122,3 +124,5 @@ void CConsoleProgress::finishLine()
     }
     writeConsoleText(STD_ERROR_HANDLE, text);
 }
+
+} // namespace prt

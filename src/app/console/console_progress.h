@@ -7,6 +7,8 @@
 
 #include "base/run_progress.h"
 
+namespace prt {
+
 // The run's progress on the standard error stream, for a person waiting at a console: one line
 // per stage as it starts and, for a large entry of the archive, its name and a percentage.
 
@@ -59,3 +61,5 @@ private:
     CEntryProgressMeter meter_;
     bool shown_ = false;
 };
+
+} // namespace prt

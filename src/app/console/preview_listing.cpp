@@ -6,6 +6,8 @@
 #include "platform/vosselutils/text.h"
 #include "report/manifest.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring sizeText(const DeliveredEntry& entry)
@@ -52,3 +54,5 @@ std::wstring previewListing(const ReportContents& contents, const std::wstring& 
     text << L"The report would go to " << outputPath << L"\r\n";
     return text.str();
 }
+
+} // namespace prt

@@ -8,6 +8,8 @@
 #include "platform/vosselutils/command_line_parser.h"
 #include "base/run_file_names.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring currentUsageText()
@@ -69,3 +71,5 @@ void printUsage()
         L"VosselPRT: the command line could not be read: a word stands where no option precedes it.\r\n"
             + currentUsageText());
 }
+
+} // namespace prt

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+namespace prt {
+
 // How to call the tool, for an administrator at a console.
 
 // True when the options ask for the help: "/?", "/h" or "/help", in any case.
@@ -17,3 +19,5 @@ std::wstring usageText(const std::wstring& defaultReportPath, const std::wstring
 void printHelp();
 // The usage on the standard error stream, when the command line cannot be read.
 void printUsage();
+
+} // namespace prt

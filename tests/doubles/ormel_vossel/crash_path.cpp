@@ -5,6 +5,8 @@
 
 #include "base/scoped_handle.h"
 
+using namespace prt;
+
 namespace {
 
 std::wstring g_dumpPath;

@@ -12,6 +12,8 @@
 #include "double_options.h"
 #include "exception_record.h"
 
+using namespace prt;
+
 int main()
 {
     int argc = 0;

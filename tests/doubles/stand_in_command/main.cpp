@@ -14,6 +14,8 @@
 
 #include "base/scoped_handle.h"
 
+using namespace prt;
+
 namespace {
 
 constexpr DWORD kLongestWaitMs = 60000;

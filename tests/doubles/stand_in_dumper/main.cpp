@@ -20,6 +20,8 @@
 
 #include "support/minidump_bytes.h"
 
+using namespace prt;
+
 namespace {
 
 std::wstring environmentValue(const wchar_t* name)

@@ -16,6 +16,8 @@
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 TEST(ConsoleStream, IsUsedOnlyWhenTheHandleLeadsSomewhere)
@@ -255,3 +257,5 @@ TEST(EntryProgress, EntriesOf16MiBOrLessAreNotShown)
 }
 
 } // namespace
+
+} // namespace prt

@@ -9,6 +9,8 @@
 #include "archive/entry_digest.h"
 #include "archive/sha256_instructions.h"
 
+namespace prt {
+
 namespace {
 
 Sha256Digest libcryptoDigest(const std::string& bytes)
@@ -63,3 +65,5 @@ TEST(EntryDigest, KnownDigests)
 }
 
 } // namespace
+
+} // namespace prt

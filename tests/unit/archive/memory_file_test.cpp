@@ -8,6 +8,8 @@
 #include "archive/data_stream.h"
 #include "support/build_facts.h"
 
+namespace prt {
+
 namespace {
 
 constexpr std::uint32_t MiB = 1024 * 1024;
@@ -233,3 +235,5 @@ TEST(DataStream, ReserveRoundsUpKeepsTheDataAndNeverShrinks)
 }
 
 } // namespace
+
+} // namespace prt

@@ -9,6 +9,8 @@
 #include "archive/parallel_deflate.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 // Inputs around the piece size and of every kind of content, shared with the archive writer's test.
@@ -161,3 +163,5 @@ TEST(TextDetection, FollowsZlibsRuleForTheStartOfTheInput)
 }
 
 } // namespace
+
+} // namespace prt

@@ -13,6 +13,8 @@
 #include "support/test_files.h"
 #include "support/zip_reader.h"
 
+namespace prt {
+
 namespace {
 
 std::uint64_t little(const std::string& bytes, size_t at, int count)
@@ -104,3 +106,5 @@ TEST(Zip64EndRecords, ArchivesThatNeedNoneGetNone)
     ASSERT_EQ(records.size(), 98u);
     EXPECT_EQ(little(records, 24, 8), 3u);
 }
+
+} // namespace prt

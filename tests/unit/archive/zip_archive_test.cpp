@@ -19,6 +19,8 @@
 #include "support/test_files.h"
 #include "support/zip_reader.h"
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -512,3 +514,5 @@ TEST_F(ArchiveWriterOutOfRoom, RoomKeptForALaterEntryStaysFree)
 }
 
 } // namespace
+
+} // namespace prt

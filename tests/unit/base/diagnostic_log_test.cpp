@@ -10,6 +10,8 @@
 #include "support/test_files.h"
 #include "support/test_time.h"
 
+namespace prt {
+
 namespace {
 
 TEST(DiagnosticLogTimestamp, PadsEveryFieldToItsWidth)
@@ -164,3 +166,5 @@ TEST(DiagnosticLogSink, ErrorLinesEndWithTheCodeInDecimal)
 }
 
 } // namespace
+
+} // namespace prt

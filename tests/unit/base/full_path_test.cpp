@@ -9,6 +9,8 @@
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 std::wstring shortPathOf(const std::wstring& path)
@@ -88,3 +90,5 @@ TEST(SamePath, AnEntryOfAFolderIsKnownThroughEverySpellingOfTheFolder)
 }
 
 } // namespace
+
+} // namespace prt

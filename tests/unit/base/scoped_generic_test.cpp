@@ -7,6 +7,8 @@
 
 #include "base/scoped_handle.h"
 
+namespace prt {
+
 namespace {
 
 std::vector<int> g_released;
@@ -50,3 +52,5 @@ TEST(ScopedGeneric, AHandleResetToItselfStaysOpen)
 }
 
 } // namespace
+
+} // namespace prt

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace prt {
+
 namespace {
 
 constexpr wchar_t kName[] = L"VOSSEL_PRT_TEST_UNIT_SETTING";
@@ -41,3 +43,5 @@ TEST_F(TestSetting, APathComesBackWholeAndAnOverlongOneNotAtAll)
 }
 
 } // namespace
+
+} // namespace prt

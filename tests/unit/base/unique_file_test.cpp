@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace prt {
+
 namespace {
 
 TEST(StagingNames, OnlyTheToolsOwnNamingTellsTheRunThatMadeAFile)
@@ -45,3 +47,5 @@ TEST(StagingNames, AFileMadeBesideAFinalPathIsNamedForThisProcess)
 }
 
 } // namespace
+
+} // namespace prt

@@ -11,6 +11,8 @@
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 DeliveredEntry entryFor(const std::wstring& path, const std::string& bytes, EntrySource source = EntrySource::File)
@@ -76,3 +78,5 @@ TEST(DeliveredFiles, OnlyWhatTheDeliveredReportHoldsMayGo)
 }
 
 } // namespace
+
+} // namespace prt

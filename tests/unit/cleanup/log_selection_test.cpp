@@ -6,6 +6,8 @@
 
 #include "cleanup/log_selection.h"
 
+namespace prt {
+
 namespace {
 
 TEST(LogSelection, NamesAreMatchedAnywhereWithTheirCase)
@@ -44,3 +46,5 @@ TEST(LogSelection, EngineFoldersComeOnlyFromPathsThatNameTheVirtualisationFolder
 }
 
 } // namespace
+
+} // namespace prt

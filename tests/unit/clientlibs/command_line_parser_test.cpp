@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 namespace {
 
 using Options = std::map<std::wstring, std::wstring>;
@@ -133,3 +135,5 @@ TEST(CommandLineParser, AnyQuotedValueComesBackAsTheSystemReadsIt)
 }
 
 } // namespace
+
+} // namespace prt

@@ -12,6 +12,8 @@
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 using vosselutils::FileUtils;
@@ -126,3 +128,5 @@ TEST(VosselUtilsEnvironment, LocationOfExecutableIsThisProgramsFolder)
 }
 
 } // namespace
+
+} // namespace prt

@@ -14,6 +14,8 @@
 #include "platform/vosselutils/thread_helper.h"
 #include "support/client_double.h"
 
+namespace prt {
+
 namespace {
 
 using vosselutils::SystemUtils;
@@ -133,3 +135,5 @@ TEST_F(VosselUtilsRegistry, StringValuesAreReadAndEverythingElseIsEmpty)
 }
 
 } // namespace
+
+} // namespace prt

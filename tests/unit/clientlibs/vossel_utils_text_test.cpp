@@ -7,6 +7,8 @@
 #include "platform/vosselutils/config_utils.h"
 #include "platform/vosselutils/text.h"
 
+namespace prt {
+
 namespace {
 
 TEST(VosselUtilsText, NarrowTextIsUtf8BothWays)
@@ -104,3 +106,5 @@ TEST(VosselUtilsConfig, PasswordKeyAndHiddenValue)
 }
 
 } // namespace
+
+} // namespace prt

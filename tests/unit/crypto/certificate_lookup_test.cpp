@@ -11,6 +11,8 @@
 #include "support/test_certificate.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 std::string decodeBase64(const std::string& text)
@@ -132,3 +134,5 @@ TEST(CertificateLookup, ExpiredOrShortKeysAreUsedWithAWarning)
 }
 
 } // namespace
+
+} // namespace prt

@@ -19,6 +19,8 @@
 #include "support/tool_runner.h"
 #include "support/zip_reader.h"
 
+namespace prt {
+
 namespace {
 
 using LumoCoreUtils::EncryptionUtils;
@@ -190,3 +192,5 @@ TEST(CertificateText, IsBase64WithoutLineBreaks)
 }
 
 } // namespace
+
+} // namespace prt

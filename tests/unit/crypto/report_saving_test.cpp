@@ -18,6 +18,8 @@
 #include "support/test_files.h"
 #include "support/zip_reader.h"
 
+namespace prt {
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -144,3 +146,5 @@ TEST_F(ReportSaving, AnArchiveThatWasNeverFinishedIsNotSaved)
 }
 
 } // namespace
+
+} // namespace prt

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 namespace {
 
 TEST(RavikArguments, AnIdentifierInDecimalAndAPath)
@@ -40,3 +42,5 @@ TEST(RavikArguments, AnIdentifierInDecimalAndAPath)
 }
 
 } // namespace
+
+} // namespace prt

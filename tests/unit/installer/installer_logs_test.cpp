@@ -11,6 +11,8 @@
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 std::string utf16(const std::wstring& text)
@@ -175,3 +177,5 @@ TEST_F(InstallerLogs, SearchInTheTemporaryFolderIsRepeatedUntilALogIsFound)
 }
 
 } // namespace
+
+} // namespace prt

@@ -20,6 +20,8 @@
 #include "support/test_files.h"
 #include "support/zip_reader.h"
 
+namespace prt {
+
 namespace {
 
 // Records what the collection hands over, and adds nothing anywhere. Files count as entries only
@@ -171,3 +173,5 @@ TEST_F(CollectionSequence, TheReportArchiveHoldsWhatItSaysAndListsTheFileItCould
 }
 
 } // namespace
+
+} // namespace prt

@@ -11,6 +11,8 @@
 #include "report/entry_names.h"
 #include "report/manifest.h"
 
+namespace prt {
+
 namespace {
 
 TEST(EntryNames, ASecondEntryOfOneNameGoesIntoAFolderNamedForWhereItCameFrom)
@@ -110,3 +112,5 @@ TEST(ManifestRoom, BoundsTheManifestWhateverItLists)
 }
 
 } // namespace
+
+} // namespace prt

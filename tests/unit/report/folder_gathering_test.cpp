@@ -10,6 +10,8 @@
 #include "support/client_profile.h"
 #include "support/scoped_temp_folder.h"
 
+namespace prt {
+
 namespace {
 
 TEST(ContactsFolder, EndsInContactsWhateverItsCaseAndTrailingSpelling)
@@ -155,3 +157,5 @@ TEST(ClientLogFiles, NamesThatHoldOneOfTheThreeLogs)
 }
 
 } // namespace
+
+} // namespace prt

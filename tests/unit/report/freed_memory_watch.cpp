@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+namespace prt {
+
 namespace {
 
 // Fixed storage: the watch itself must allocate nothing that it would then find.
@@ -62,6 +64,9 @@ bool FreedMemoryWatch::sawPattern() const
     return seen.load();
 }
 
+} // namespace prt
+
+// The whole process's allocations go through the watch while the test binary runs.
 void* operator new(std::size_t size)
 {
     void* block = std::malloc(size == 0 ? 1 : size);
@@ -78,20 +83,20 @@ void* operator new[](std::size_t size)
 
 void operator delete(void* block) noexcept
 {
-    release(block);
+    prt::release(block);
 }
 
 void operator delete[](void* block) noexcept
 {
-    release(block);
+    prt::release(block);
 }
 
 void operator delete(void* block, std::size_t) noexcept
 {
-    release(block);
+    prt::release(block);
 }
 
 void operator delete[](void* block, std::size_t) noexcept
 {
-    release(block);
+    prt::release(block);
 }

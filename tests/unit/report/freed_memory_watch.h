@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace prt {
+
 // While an instance lives, every block this program frees through operator delete is searched for
 // the given byte patterns before it goes back to the heap, which shows a secret that was freed
 // without being wiped first. The program's operator new and delete are replaced for this; outside
@@ -16,3 +18,5 @@ public:
     // Whether a freed block held one of the patterns.
     bool sawPattern() const;
 };
+
+} // namespace prt

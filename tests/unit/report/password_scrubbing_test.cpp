@@ -13,6 +13,8 @@
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 const std::wstring kUneven = L"Invalid XML: C:\\c\\a.xml contained uneven number of password tags. There needs to be "
@@ -197,3 +199,5 @@ TEST(PasswordScrubbing, NoGeneratedPasswordSurvives)
 }
 
 } // namespace
+
+} // namespace prt

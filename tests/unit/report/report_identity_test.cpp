@@ -14,6 +14,8 @@
 #include "support/test_time.h"
 #include "support/tool_runner.h"
 
+namespace prt {
+
 namespace {
 
 TEST(ArchiveFileName, JoinsVersionTimeAndProductWithSpacesMadeUnderscores)
@@ -97,3 +99,5 @@ TEST(UnicodeTextFile, ByteOrderMarkThenLittleEndianCodeUnits)
 }
 
 } // namespace
+
+} // namespace prt

@@ -13,6 +13,8 @@
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 using qsk::storage::EncryptFileUtils;
@@ -89,3 +91,5 @@ TEST(SecureString, NoCopyOfThePlainTraceIsFreedUnwiped)
 }
 
 } // namespace
+
+} // namespace prt

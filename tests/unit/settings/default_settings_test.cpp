@@ -12,6 +12,8 @@
 #include "support/client_double.h"
 #include "support/scoped_temp_folder.h"
 
+namespace prt {
+
 namespace {
 
 class DefaultSettings : public ::testing::Test {
@@ -78,3 +80,5 @@ TEST_F(DefaultSettings, ComeFromTheFirstClientAndTheUserFolders)
 }
 
 } // namespace
+
+} // namespace prt

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 namespace {
 
 TEST(HexSetting, AcceptsAnOptionalPrefixAndStopsAtTheFirstNonDigit)
@@ -92,3 +94,5 @@ TEST(AdditionalPrtPaths, DriveAndShareRootsAreTold)
 }
 
 } // namespace
+
+} // namespace prt

@@ -17,6 +17,8 @@
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 class SettingsReader : public ::testing::Test {
@@ -160,3 +162,5 @@ TEST_F(SettingsReader, MissingFileReadsAsEmptyButStillDerivesTheWorkingPaths)
 }
 
 } // namespace
+
+} // namespace prt

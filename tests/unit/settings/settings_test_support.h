@@ -6,6 +6,8 @@
 
 #include "settings/ap_report_ini_default.h"
 
+namespace prt {
+
 // Points this process's temporary folder at folder for the life of the object.
 class ScopedTempEnvironment {
 public:
@@ -29,3 +31,5 @@ public:
 private:
     std::wstring saved_[2];
 };
+
+} // namespace prt

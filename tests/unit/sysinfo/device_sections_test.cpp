@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace prt {
+
 namespace {
 
 class MadeUpRow : public CDeviceRow {
@@ -135,3 +137,5 @@ TEST(UsbDevices, DeviceIdentifierIsTheTextBetweenTheFirstAndLastQuote)
 }
 
 } // namespace
+
+} // namespace prt

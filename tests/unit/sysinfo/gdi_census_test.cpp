@@ -15,6 +15,8 @@
 #include "support/test_files.h"
 #include "sysinfo/gdi_handle_table.h"
 
+namespace prt {
+
 namespace {
 
 struct Entry {
@@ -197,3 +199,5 @@ TEST(GdiCensus, RealProcessGivesATableOnlyWhenItIsWow64)
 }
 
 } // namespace
+
+} // namespace prt

@@ -12,6 +12,8 @@
 #include "sysinfo/command_output.h"
 #include "sysinfo/dump_program.h"
 
+namespace prt {
+
 namespace {
 
 constexpr DWORD kLongestWaitMs = 60000;
@@ -94,3 +96,5 @@ TEST_F(InheritedHandles, TheDumpProgramGetsItsPipeAndNoOtherHandle)
     run.join();
     EXPECT_EQ(exitCode, 0ul);
 }
+
+} // namespace prt

@@ -12,6 +12,8 @@
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 
+namespace prt {
+
 namespace {
 
 bool complete(const std::string& bytes, bool withMemory)
@@ -141,3 +143,5 @@ TEST(MinidumpCheck, OnlyAProcessThatEndedBeforeTheDumpWasFinishedSpoilsIt)
 }
 
 } // namespace
+
+} // namespace prt

@@ -17,6 +17,8 @@
 #include "sysinfo/dump_output_lines.h"
 #include "sysinfo/dump_program.h"
 
+namespace prt {
+
 namespace {
 
 TEST(ExceptionInfo, AddressInEightUpperCaseHexadecimalDigits)
@@ -128,3 +130,5 @@ TEST(DumpProgram, AHangingProgramIsLeftRunningWhenTheTimeIsUp)
 }
 
 } // namespace
+
+} // namespace prt

@@ -18,6 +18,8 @@
 #include "sysinfo/system_info_file.h"
 #include "sysinfo/system_info_worker.h"
 
+namespace prt {
+
 namespace {
 
 constexpr wchar_t kMetricsKey[] = L"Control Panel\\Desktop\\WindowMetrics";
@@ -225,3 +227,5 @@ TEST(SystemInfoWorker, WaitWithoutAWorkerReturnsAtOnceAndLogsNothing)
 }
 
 } // namespace
+
+} // namespace prt

@@ -7,6 +7,8 @@
 #include "platform/ptkdll/ptk_app.h"
 #include "vdi/resource_string.h"
 
+namespace prt {
+
 namespace {
 
 // This test program carries a string table of its own (test_strings.rc).
@@ -44,3 +46,5 @@ TEST(ResourceString, BufferGrowsUntilTheTextFitsAndStopsAtItsLargest)
 }
 
 } // namespace
+
+} // namespace prt
