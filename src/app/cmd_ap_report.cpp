@@ -172,7 +172,10 @@ void CCmdApReport::generateReport()
     });
     reportStage(RunStage::MachineDescription);
     // The system-information worker is joined by the collection, just before its file goes in.
-    runStage(timings_, L"GDI census", [&] { collectGdiHandles(settings_.getProcessId(), settings_.getGdiFilePath()); });
+    runStage(timings_, L"GDI census", [&] {
+        const std::wstring path = settings_.getGdiFilePath();
+        unwritten_.noteWrite(path, collectGdiHandles(settings_.getProcessId(), path));
+    });
     runStage(timings_, L"user comment", [&] {
         const std::wstring comment = getOptionValue(L"/summary", L"no summary") + L"\r\n"
             + getOptionValue(L"/comments", L"no comments") + L"\r\n"

@@ -15,10 +15,11 @@ class CCmdApReport {
 public:
     // The report of run: its settings, read before the command line (default settings, when the
     // run needs them, are written into them), the record of how it ended, which the report command
-    // notes into, its stage times and the machine description's worker.
+    // notes into, its stage times, the machine description's worker and the files it could not
+    // write whole.
     explicit CCmdApReport(ReportRun& run)
         : settings_(run.settings), outcome_(run.outcome), timings_(run.timings), systemInfo_(run.systemInfo),
-          report_(run.settings, run.systemInfo, run.timings)
+          unwritten_(run.unwrittenFiles), report_(run.settings, run.systemInfo, run.timings, run.unwrittenFiles)
     {
     }
 
@@ -60,6 +61,7 @@ private:
     CRunOutcomeRecord& outcome_;
     CStageTimings& timings_;
     CSystemInfoWorker& systemInfo_;
+    CUnwrittenFiles& unwritten_;
     CApReport report_;
     // Names keep their leading "/" and compare exactly, case included.
     std::map<std::wstring, std::wstring> options_;

@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-
 #include "base/diagnostic_log.h"
 #include "base/file_write.h"
 #include "base/scoped_handle.h"
-#include "base/unwritten_files.h"
 
 namespace prt {
 
@@ -30,13 +28,10 @@ bool writeUnicodeTextFile(const std::wstring& path, const std::wstring& text)
         written = writeWholeFile(file.get(), bytes.data(), bytes.size(), error)
             && closeFileChecked(file.release(), error);
     }
-    if (written) {
-        noteWrittenFile(path);
-        return true;
+    if (!written) {
+        writeErrorLogLine(L"Failed to write " + path, error);
     }
-    writeErrorLogLine(L"Failed to write " + path, error);
-    noteUnwrittenFile(path);
-    return false;
+    return written;
 }
 
 } // namespace prt

@@ -30,9 +30,10 @@ namespace {
 
 // One of the run's own working files, unless the run could not write it whole: a file cut short
 // stays out of the report, never shipped as if it held what it should.
-void addWorkingFile(IReportSink& sink, const std::wstring& path, const std::wstring& prefix = L"")
+void addWorkingFile(IReportSink& sink, const CUnwrittenFiles& unwritten, const std::wstring& path,
+    const std::wstring& prefix = L"")
 {
-    if (!path.empty() && isUnwrittenFile(path)) {
+    if (!path.empty() && unwritten.contains(path)) {
         sink.leftOut(path, LeftOutReason::NotWritten);
         return;
     }
@@ -46,8 +47,10 @@ std::wstring fileNameOf(const std::wstring& path)
 
 } // namespace
 
-CApReport::CApReport(const CApReportIni& settings, CSystemInfoWorker& systemInfo, const CStageTimings& timings)
-    : settings_(settings), systemInfo_(systemInfo), timings_(timings), identity_(settings, exports_)
+CApReport::CApReport(const CApReportIni& settings, CSystemInfoWorker& systemInfo, const CStageTimings& timings,
+    CUnwrittenFiles& unwritten)
+    : settings_(settings), systemInfo_(systemInfo), timings_(timings), unwritten_(unwritten),
+      identity_(settings, exports_, unwritten)
 {
 }
 
@@ -144,10 +147,10 @@ void CApReport::collectInto(IReportSink& sink)
     // while the worker still runs (systeminfo alone can take many seconds); its file is read only
     // after the join.
     systemInfo_.wait();
-    addWorkingFile(sink, systemInfo_.filePath(), L"SystemInfo\\");
-    addWorkingFile(sink, settings_.getCommentFilePath());
-    addWorkingFile(sink, settings_.getMetadataFilePath());
-    addWorkingFile(sink, settings_.getGdiFilePath());
+    addWorkingFile(sink, unwritten_, systemInfo_.filePath(), L"SystemInfo\\");
+    addWorkingFile(sink, unwritten_, settings_.getCommentFilePath());
+    addWorkingFile(sink, unwritten_, settings_.getMetadataFilePath());
+    addWorkingFile(sink, unwritten_, settings_.getGdiFilePath());
     sink.addChosenFile(attachedFile_, L"", L"Attached");
     for (int screenshot = 1; screenshot <= 3; ++screenshot) {
         sink.addFile(settings_.getScreenshotFilePath(screenshot), L"");

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/unicode_text_file.h"
+#include "base/unwritten_files.h"
 #include "platform/vosselutils/registry_utils.h"
 #include "platform/vosselutils/text.h"
 #include "report/client_version.h"
@@ -42,7 +43,8 @@ std::wstring findElementValue(const std::wstring& text, const std::wstring& tag)
 
 void CReportIdentity::writeUserComment(const std::wstring& text)
 {
-    writeUnicodeTextFile(settings_.getCommentFilePath(), text);
+    const std::wstring path = settings_.getCommentFilePath();
+    unwritten_.noteWrite(path, writeUnicodeTextFile(path, text));
 }
 
 void CReportIdentity::setProblemArea(const std::wstring& text)
@@ -73,7 +75,8 @@ void CReportIdentity::writeMetadata()
     text << getLastLoggedInUser() << L"," << (virtualDesktop ? std::wstring(L"KPXN") : problemArea_) << L","
          << crashIndicator_ << L"," << getClientVersion() << L"," << settings_.getProductMode() << L","
          << getLastLoadedUserProfile() << L"\n" << getClientVersionBanner();
-    writeUnicodeTextFile(settings_.getMetadataFilePath(), text.str());
+    const std::wstring path = settings_.getMetadataFilePath();
+    unwritten_.noteWrite(path, writeUnicodeTextFile(path, text.str()));
 }
 
 std::wstring CReportIdentity::getArchiveFileName()

@@ -8,6 +8,7 @@ namespace prt {
 
 class CApReportIni;
 class CServiceExports;
+class CUnwrittenFiles;
 
 // The archive file name: "Vossel-Win-" version "-" YYYYMMDD_hhmmss "-" product name ".zip", with
 // every space made "_".
@@ -20,11 +21,11 @@ std::wstring findElementValue(const std::wstring& text, const std::wstring& tag)
 
 // Who and what the report is about: the user's comment, the problem area, the metadata file and
 // the archive's name. The settings name the working files; the configuration export gives the
-// last user and profile.
+// last user and profile. A working file it could not write whole is noted in unwritten.
 class CReportIdentity {
 public:
-    CReportIdentity(const CApReportIni& settings, const CServiceExports& exports)
-        : settings_(settings), exports_(exports)
+    CReportIdentity(const CApReportIni& settings, const CServiceExports& exports, CUnwrittenFiles& unwritten)
+        : settings_(settings), exports_(exports), unwritten_(unwritten)
     {
     }
     CReportIdentity(const CReportIdentity&) = delete;
@@ -47,6 +48,7 @@ public:
 private:
     const CApReportIni& settings_;
     const CServiceExports& exports_;
+    CUnwrittenFiles& unwritten_;
     std::wstring problemArea_;
     bool crashIndicator_ = false;
     std::wstring archiveFileName_;

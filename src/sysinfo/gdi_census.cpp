@@ -19,14 +19,14 @@ std::wstring readGdiHandleTable(unsigned long processId)
     return readGdiHandleTable(source, processId);
 }
 
-void collectGdiHandles(unsigned long processId, const std::wstring& path)
+bool collectGdiHandles(unsigned long processId, const std::wstring& path)
 {
-    writeUnicodeTextFile(path, readGdiHandleTable(processId));
+    return writeUnicodeTextFile(path, readGdiHandleTable(processId));
 }
 
-void collectGdiHandles(CGdiProcessSource& source, unsigned long processId, const std::wstring& path)
+bool collectGdiHandles(CGdiProcessSource& source, unsigned long processId, const std::wstring& path)
 {
-    writeUnicodeTextFile(path, readGdiHandleTable(source, processId));
+    return writeUnicodeTextFile(path, readGdiHandleTable(source, processId));
 }
 
 bool gdiCensusWouldWrite(unsigned long processId)

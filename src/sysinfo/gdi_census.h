@@ -8,8 +8,9 @@ class CGdiProcessSource;
 
 // Writes the census of the client process's GDI objects to the GDI file at path. An empty census
 // (any failure, or a client that is not a 32-bit process on 64-bit Windows) writes nothing, so an
-// older file at that path stays as it was. Nothing is logged.
-void collectGdiHandles(unsigned long processId, const std::wstring& path);
+// older file at that path stays as it was. False only when a census could not be written whole
+// (with the writer's log line); nothing else is logged.
+[[nodiscard]] bool collectGdiHandles(unsigned long processId, const std::wstring& path);
 
 // Whether collectGdiHandles would write the GDI file now; nothing is written.
 bool gdiCensusWouldWrite(unsigned long processId);
@@ -18,6 +19,6 @@ bool gdiCensusWouldWrite(unsigned long processId);
 std::wstring readGdiHandleTable(unsigned long processId);
 
 // collectGdiHandles with the process seen through source and the file at path.
-void collectGdiHandles(CGdiProcessSource& source, unsigned long processId, const std::wstring& path);
+[[nodiscard]] bool collectGdiHandles(CGdiProcessSource& source, unsigned long processId, const std::wstring& path);
 
 } // namespace prt

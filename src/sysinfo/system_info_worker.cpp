@@ -3,46 +3,57 @@
 #include <windows.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/diagnostic_log.h"
 #include "base/run_file_names.h"
 #include "base/temp_folder.h"
+#include "base/unwritten_files.h"
 #include "platform/vosselutils/thread_helper.h"
 #include "sysinfo/system_info_writer.h"
 
 namespace prt {
 
-struct CSystemInfoWorker::SharedPath {
+struct CSystemInfoWorker::SharedState {
     mutable std::mutex mutex;
-    std::wstring value;
+    std::wstring path;
+    bool writtenWhole = true;
 
-    void set(const std::wstring& path)
+    void setPath(const std::wstring& value)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        value = path;
+        path = value;
     }
 };
 
 namespace {
 
 // The worker's body: sets the file path, logs it and writes the file.
-void describeMachine(CSystemInfoWorker::SharedPath& path)
+void describeMachine(CSystemInfoWorker::SharedState& state)
 {
+    std::optional<CSystemInfoWriter> writer;
     try {
         const std::wstring file = plannedSystemInfoFilePath();
-        path.set(file);
+        state.setPath(file);
         writeLogLine(L"System info file: " + file);
-        CSystemInfoWriter writer(file);
-        writer.writeSystemInfo();
+        writer.emplace(file);
+        writer->writeSystemInfo();
     } catch (...) {
         // Out of memory on the worker: the description stays short, the run goes on.
+    }
+    if (writer) {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.writtenWhole = writer->writtenWhole();
     }
 }
 
 } // namespace
 
-CSystemInfoWorker::CSystemInfoWorker() : path_(std::make_shared<SharedPath>()) {}
+CSystemInfoWorker::CSystemInfoWorker(CUnwrittenFiles& unwritten)
+    : unwritten_(unwritten), state_(std::make_shared<SharedState>())
+{
+}
 
 CSystemInfoWorker::~CSystemInfoWorker()
 {
@@ -52,7 +63,7 @@ CSystemInfoWorker::~CSystemInfoWorker()
 std::wstring CSystemInfoWorker::presetFilePath()
 {
     const std::wstring path = plannedSystemInfoFilePath();
-    path_->set(path);
+    state_->setPath(path);
     return path;
 }
 
@@ -61,10 +72,14 @@ void CSystemInfoWorker::start()
     if (thread_) {
         wait();
     }
-    // The thread holds the path with the object, so neither outlives the other's use of it.
-    std::shared_ptr<SharedPath> path = path_;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->writtenWhole = true;
+    }
+    // The thread holds its state with the object, so neither outlives the other's use of it.
+    std::shared_ptr<SharedState> state = state_;
     const auto started =
-        vosselutils::ThreadHelper::executeOnNewThread([path] { describeMachine(*path); }, false);
+        vosselutils::ThreadHelper::executeOnNewThread([state] { describeMachine(*state); }, false);
     thread_.reset(started.first);
     runnable_.reset(started.second);
 }
@@ -82,6 +97,10 @@ void CSystemInfoWorker::wait()
     // The thread object owns its handle and closes it as it goes.
     thread_.reset();
     runnable_.reset();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->path.empty()) {
+        unwritten_.noteWrite(state_->path, state_->writtenWhole);
+    }
 }
 
 std::wstring plannedSystemInfoFilePath()
@@ -91,8 +110,8 @@ std::wstring plannedSystemInfoFilePath()
 
 std::wstring CSystemInfoWorker::filePath() const
 {
-    std::lock_guard<std::mutex> lock(path_->mutex);
-    return path_->value;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->path;
 }
 
 } // namespace prt

@@ -8,7 +8,6 @@
 #include "base/diagnostic_log.h"
 #include "base/scoped_com.h"
 #include "base/scoped_registry_key.h"
-#include "base/unwritten_files.h"
 #include "base/test_setting.h"
 #include "platform/lumocoreutils/text.h"
 #include "platform/vosselutils/registry_utils.h"
@@ -129,7 +128,6 @@ void CSystemInfoWriter::noteWrite(bool ok)
     }
     writeFailed_ = true;
     writeLogLine(L"Failed to write " + path_ + L", it is left out of the report.");
-    noteUnwrittenFile(path_);
 }
 
 void CSystemInfoWriter::closeSection(ScopedStdioFile& file)

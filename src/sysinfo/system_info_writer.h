@@ -52,8 +52,8 @@ private:
     // The file opened for appending; when it cannot be opened, the line "Unable to open " + path
     // + " to write " + section is logged and the owner is empty.
     ScopedStdioFile openForSection(const wchar_t* section);
-    // Notes the outcome of a write or close: the first that fails is logged, and the file, no
-    // longer what it should be, is noted as unwritten, so that the report leaves it out.
+    // Notes the outcome of a write or close: the first that fails is logged, and the file is no
+    // longer written whole, so that the report leaves it out.
     void noteWrite(bool ok);
     // Closes a section's file, noting the outcome.
     void closeSection(ScopedStdioFile& file);

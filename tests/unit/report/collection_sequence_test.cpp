@@ -11,6 +11,7 @@
 
 #include "base/diagnostic_log.h"
 #include "base/scoped_handle.h"
+#include "base/unwritten_files.h"
 #include "base/stage_timings.h"
 #include "report/ap_report.h"
 #include "settings/ap_report_ini.h"
@@ -109,9 +110,10 @@ TEST_F(CollectionSequence, HandsTheSinkEveryEntryInOrderWithItsSourceAndTreatmen
     FixtureSettings settings(temp_.path(), profile_.logsFolder(),
         {{L"Meetings", meetings()}, {L"Roaming", profile_.configFolder()}, {L"Saved", profile_.contactsFolder()}});
     RecordingSink sink;
-    CSystemInfoWorker systemInfo;
+    CUnwrittenFiles unwritten;
+    CSystemInfoWorker systemInfo(unwritten);
     const CStageTimings timings;
-    CApReport report(settings, systemInfo, timings);
+    CApReport report(settings, systemInfo, timings, unwritten);
     report.collectInto(sink);
 
     using E = RecordingSink::Entry;
@@ -148,9 +150,10 @@ TEST_F(CollectionSequence, TheReportArchiveHoldsWhatItSaysAndListsTheFileItCould
         FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(locked);
 
-    CSystemInfoWorker systemInfo;
+    CUnwrittenFiles unwritten;
+    CSystemInfoWorker systemInfo(unwritten);
     const CStageTimings timings;
-    CApReport report(settings, systemInfo, timings);
+    CApReport report(settings, systemInfo, timings, unwritten);
     ASSERT_EQ(report.collectReport(), CollectionResult::Collected);
     const std::wstring path = temp_.path() + L"report.zip";
     ASSERT_TRUE(report.archive().writeArchiveFile(path));

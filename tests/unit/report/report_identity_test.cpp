@@ -80,7 +80,7 @@ TEST(UnicodeTextFile, ByteOrderMarkThenLittleEndianCodeUnits)
 {
     ScopedTempFolder temp;
     const std::wstring path = temp.path() + L"user-comment.txt";
-    writeUnicodeTextFile(path, L"no summary\r\nno comments\r\n\r\n");
+    EXPECT_TRUE(writeUnicodeTextFile(path, L"no summary\r\nno comments\r\n\r\n"));
     std::string expected = "\xFF\xFE";
     for (char c : std::string("no summary\r\nno comments\r\n\r\n")) {
         expected += c;
@@ -88,13 +88,13 @@ TEST(UnicodeTextFile, ByteOrderMarkThenLittleEndianCodeUnits)
     }
     EXPECT_EQ(readFileBytes(path), expected);
 
-    writeUnicodeTextFile(path, L"\u00e9\u20ac");
+    EXPECT_TRUE(writeUnicodeTextFile(path, L"\u00e9\u20ac"));
     EXPECT_EQ(readFileBytes(path), std::string("\xFF\xFE\xE9\x00\xAC\x20", 6));
 
     // An empty text leaves the file as it was, and makes none where there was none.
-    writeUnicodeTextFile(path, L"");
+    EXPECT_TRUE(writeUnicodeTextFile(path, L""));
     EXPECT_EQ(readFileBytes(path), std::string("\xFF\xFE\xE9\x00\xAC\x20", 6));
-    writeUnicodeTextFile(temp.path() + L"none.txt", L"");
+    EXPECT_TRUE(writeUnicodeTextFile(temp.path() + L"none.txt", L""));
     EXPECT_FALSE(fileExists(temp.path() + L"none.txt"));
 }
 

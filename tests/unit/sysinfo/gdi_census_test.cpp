@@ -170,11 +170,11 @@ TEST(GdiCensus, WritesTheFileOnlyForACensus)
 
     FakeProcess notWow64(0x00600000, {{3, 9, 0x0102, 10, 0xABC}});
     notWow64.wow64 = false;
-    collectGdiHandles(notWow64, 9, path);
+    EXPECT_TRUE(collectGdiHandles(notWow64, 9, path));
     EXPECT_EQ(readFileBytes(path), "older census");
 
     FakeProcess client(0x00600000, {{3, 9, 0x0102, 10, 0xABC}});
-    collectGdiHandles(client, 9, path);
+    EXPECT_TRUE(collectGdiHandles(client, 9, path));
     const std::wstring text = kHeader + L"01020003,Font,abc\n";
     std::string expected = "\xFF\xFE";
     for (const wchar_t c : text) {

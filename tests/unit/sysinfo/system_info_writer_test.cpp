@@ -12,6 +12,7 @@
 
 #include "base/diagnostic_log.h"
 #include "base/scoped_handle.h"
+#include "base/unwritten_files.h"
 #include "support/scoped_temp_folder.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
@@ -218,7 +219,8 @@ TEST(SystemInfoWorker, WaitWithoutAWorkerReturnsAtOnceAndLogsNothing)
     };
     const auto before = count();
     {
-        CSystemInfoWorker worker;
+        CUnwrittenFiles unwritten;
+        CSystemInfoWorker worker(unwritten);
         worker.wait();
         worker.wait();
         EXPECT_EQ(worker.filePath(), L"");
