@@ -24,6 +24,21 @@ constexpr wchar_t kAppliedDpiValue[] = L"AppliedDPI";
 constexpr int kDefaultDpi = 96;
 constexpr DWORD kCommandWaitMs = 180000;
 
+// A deleted file that another handle still holds (the main thread asks the file system which file
+// a run file's path names while the worker begins) goes only when that handle closes: a section
+// opened before then would be written into the file that goes, or not opened at all. Waits for the
+// name to be free, a second at most.
+void waitUntilDeleted(const std::wstring& path)
+{
+    const ULONGLONG deadline = GetTickCount64() + 1000;
+    while (GetTickCount64() < deadline) {
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_ACCESS_DENIED) {
+            return;
+        }
+        Sleep(1);
+    }
+}
+
 // Windows keeps "AppliedDPI" as a number; only text is looked at first.
 bool readAppliedDpiNumber(DWORD& dpi)
 {
@@ -58,7 +73,9 @@ int readAppliedDpi()
 CSystemInfoWriter::CSystemInfoWriter(std::wstring path) : path_(std::move(path))
 {
     // A file left by an earlier run must not end up in front of this run's sections.
-    DeleteFileW(path_.c_str());
+    if (DeleteFileW(path_.c_str())) {
+        waitUntilDeleted(path_);
+    }
 }
 
 std::vector<SystemInfoCommand> systemInfoCommands()

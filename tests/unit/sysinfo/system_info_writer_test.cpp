@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/diagnostic_log.h"
@@ -123,6 +124,29 @@ TEST(SystemInfoWriter, StartsANewFileAndWritesEveryEnvironmentEntryAsOneLine)
     SetEnvironmentVariableW(L"PRT_TEST_LATIN1", nullptr);
     EXPECT_EQ(readFileBytes(path), expected);
     EXPECT_NE(expected.find("PRT_TEST_LATIN1=caf\xe9 ?\r\n"), std::string::npos);
+}
+
+// The main thread may be asking the file system which file a run file's path names (its output
+// check) just as the worker deletes an earlier run's description: the file is gone only once that
+// handle closes. The first section must not go into the file that is about to go.
+TEST(SystemInfoWriter, AnEarlierFileHeldOpenElsewhereIsGoneBeforeTheFirstSection)
+{
+    ScopedTempFolder folder;
+    const std::wstring path = folder.path() + L"SystemInfo.txt";
+    ASSERT_TRUE(writeFileBytes(path, "an earlier run's description\r\n"));
+    ScopedFileHandle held(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    std::thread closer([&held] {
+        Sleep(300);
+        held.reset();
+    });
+
+    CSystemInfoWriter writer(path);
+    writer.writeEnvironmentalVars();
+    closer.join();
+    const std::string file = readFileBytes(path).value_or("");
+    EXPECT_EQ(file.rfind("\r\n\r\nEnvironment Variables\r\n\r\n", 0), 0u) << file.substr(0, 80);
 }
 
 TEST(SystemInfoWriter, FileThatCannotBeOpenedLeavesItsSectionOutWithALogLine)
