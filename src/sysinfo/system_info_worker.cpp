@@ -42,10 +42,9 @@ void describeMachine(CSystemInfoWorker::SharedState& state)
     } catch (...) {
         // Out of memory on the worker: the description stays short, the run goes on.
     }
-    if (writer) {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.writtenWhole = writer->writtenWhole();
-    }
+    // A writer that never began wrote nothing to leave out.
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.writtenWhole = !writer || writer->writtenWhole();
 }
 
 } // namespace
@@ -71,10 +70,6 @@ void CSystemInfoWorker::start()
 {
     if (thread_) {
         wait();
-    }
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->writtenWhole = true;
     }
     // The thread holds its state with the object, so neither outlives the other's use of it.
     std::shared_ptr<SharedState> state = state_;
