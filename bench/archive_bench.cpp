@@ -45,7 +45,9 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     for (const auto& file : files) {
-        archive.addFileToArchive(file);
+        if (!archive.addFileToArchive(file).added()) {
+            std::fprintf(stderr, "left out: %ls\n", file.c_str());
+        }
     }
     archive.finishArchive();
     if (!archive.writeArchiveFile(argv[2])) {

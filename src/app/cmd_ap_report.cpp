@@ -93,7 +93,7 @@ void CCmdApReport::previewReport(bool json)
     const std::wstring outputPath = getOptionValue(L"/file", defaultOutputPath());
     const NoReportReason refused = checkBeforeCollection(outputPath);
     if (refused != NoReportReason::None) {
-        writeConsoleText(STD_OUTPUT_HANDLE, L"No report would be made: " + reasonText(refused, outputPath) + L"\r\n");
+        writeConsoleText(STD_OUTPUT_HANDLE, L"No report would be made: " + escapeConsoleControls(reasonText(refused, outputPath)) + L"\r\n");
         return;
     }
     std::set<std::wstring> planned = {settings_.getCommentFilePath(), settings_.getMetadataFilePath(),
@@ -101,9 +101,14 @@ void CCmdApReport::previewReport(bool json)
     if (gdiCensusWouldWrite(settings_.getProcessId())) {
         planned.insert(settings_.getGdiFilePath());
     }
-    const DumpPlan dumps = planDumpFiles(settings_, getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp"));
-    planned.insert(dumps.files.begin(), dumps.files.end());
-    report_.setDumps(dumps.clientDump, {});
+    // The very plan the run would carry out: the same dumps, under the same names.
+    const DumpPlan dumps = planDumps(settings_, getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp"));
+    for (const ReportDump& dump : dumps.entries) {
+        if (dump.entryName.empty()) {
+            planned.insert(dump.path);
+        }
+    }
+    report_.setDumps(dumps.entries);
     CPreviewSink sink(planned, report_.fixedEntryNames());
     report_.collectInto(sink);
     sink.addGenerated(kManifestEntryName);
@@ -140,8 +145,9 @@ NoReportReason CCmdApReport::checkBeforeCollection(const std::wstring& outputPat
     // The report is saved in the temporary folder under its own name before it moves: a name that
     // does not fit there is known now, not after the whole collection.
     const std::wstring temp = getTempFolder(MAX_PATH);
-    if (!hasRoomForReport(temp, report_.identity().getArchiveFileName(), settings_.isPrtEncryptionEnabled())) {
-        writeLogLine(L"Temporary report path too long: " + temp + report_.identity().getArchiveFileName());
+    const std::wstring reportName = report_.identity().archiveFileNameNow();
+    if (!hasRoomForReport(temp, reportName, settings_.isPrtEncryptionEnabled())) {
+        writeLogLine(L"Temporary report path too long: " + temp + reportName);
         return NoReportReason::NoRoomForReportName;
     }
     return NoReportReason::None;
@@ -167,8 +173,8 @@ void CCmdApReport::generateReport()
 
     reportStage(RunStage::Dumps);
     runStage(timings_, L"process dumps", [&] {
-        const DumpStageResult dumps = createDumpFiles(settings_, getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp"));
-        report_.setDumps(dumps.clientDump, dumps.leftOut);
+        const DumpPlan plan = planDumps(settings_, getOptionFlag(L"/fulldump"), getOptionFlag(L"/dntdmp"));
+        report_.setDumps(createDumpFiles(settings_, plan).dumps);
     });
     reportStage(RunStage::MachineDescription);
     // The system-information worker is joined by the collection, just before its file goes in.

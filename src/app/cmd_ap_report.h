@@ -31,9 +31,9 @@ public:
     const CApReport& collection() const { return report_; }
 
     // True when the options were read and applied; false means no report is made.
-    bool parseCommandLine();
+    [[nodiscard]] bool parseCommandLine();
     // False only when default settings were needed and could not be made.
-    bool applyOptions();
+    [[nodiscard]] bool applyOptions();
 
     // The option's value when it was given with a non-empty value; otherwise fallback.
     std::wstring getOptionValue(const std::wstring& name, const std::wstring& fallback) const;

@@ -38,7 +38,8 @@ void runPreview(PreviewKind kind, ReportRun& run)
         return;
     }
     // The machine description's worker is never started: the preview only names its file.
-    runStage(run.timings, L"settings", [&] { run.settings.readReportSettings({}, false); });
+    // Without asking the client, the reading cannot end the run: it reads what is there.
+    runStage(run.timings, L"settings", [&] { static_cast<void>(run.settings.readReportSettings({}, false)); });
     CCmdApReport report(run);
     // The exports are listed with their sizes, as the report would hold them.
     runStage(run.timings, L"service exports", [&] { report.collection().exports().takeServiceExports(); });
@@ -46,7 +47,8 @@ void runPreview(PreviewKind kind, ReportRun& run)
     runStage(run.timings, L"command line", [&] { parsed = report.parseCommandLine(); });
     if (!parsed) {
         writeConsoleText(STD_OUTPUT_HANDLE,
-            L"No preview: " + reasonText(run.outcome.outcome().reason, run.outcome.outcome().outputPath) + L"\r\n");
+            L"No preview: " + escapeConsoleControls(reasonText(run.outcome.outcome().reason, run.outcome.outcome().outputPath))
+                + L"\r\n");
         return;
     }
     runStage(run.timings, L"preview", [&] { report.previewReport(kind == PreviewKind::Json); });

@@ -169,7 +169,7 @@ void printClosingLine(const CRunOutcomeRecord& record, CConsoleProgress& progres
             outcome.reason = NoReportReason::EndedEarly;
         }
         progress.finishLine();
-        writeConsoleText(STD_OUTPUT_HANDLE, formatClosingLine(outcome, getLogFilePath()) + L"\r\n");
+        writeConsoleText(STD_OUTPUT_HANDLE, escapeConsoleControls(formatClosingLine(outcome, getLogFilePath())) + L"\r\n");
     } catch (...) {
         // The closing line is a courtesy; a run never fails because of it.
     }

@@ -63,8 +63,12 @@ int runReportTool()
     reportStage(RunStage::CleanUp);
     runStage(run.timings, L"clean-up", [&] {
         const CApReport& collection = report.collection();
+        std::vector<std::wstring> dumps;
+        for (const ReportDump& dump : collection.dumps()) {
+            dumps.push_back(dump.path);
+        }
         cleanUpAfterReport(run.settings, collection.temporaryReportPath(), collection.reportReachedOutput(),
-            report.outputPath(), collection.contents(), collection.engineCollectStatus());
+            report.outputPath(), collection.contents(), dumps, collection.engineCollectStatus());
     });
     return 0;
 }

@@ -23,7 +23,7 @@ public:
 
     // Makes the buffer at least size bytes (rounded up to a multiple of 4), keeping the data
     // written so far at the same address. False, changing nothing, when the memory cannot be had.
-    bool reserve(std::uint32_t size);
+    [[nodiscard]] bool reserve(std::uint32_t size);
     // Frees the buffer: no buffer, no data, no capacity.
     void release();
     // Hands back the address space the buffer could still have grown into; the data stays.

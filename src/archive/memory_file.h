@@ -26,7 +26,7 @@ std::uint32_t grownCapacity(std::uint64_t end);
 
 // Grows the file's data stream in place so that the memory file can hold data up to end, and
 // gives the memory file the new capacity. False, changing nothing, when the room cannot be had.
-bool growMemoryFile(MemoryFile& file, std::uint64_t end);
+[[nodiscard]] bool growMemoryFile(MemoryFile& file, std::uint64_t end);
 
 // The memory file's functions, with file as the one they open (whatever name the zip writer passes).
 void fillMemoryFileFuncs(zlib_filefunc_def* table, MemoryFile& file);

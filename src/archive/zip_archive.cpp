@@ -17,6 +17,7 @@
 #include "archive/source_file.h"
 #include "archive/zip64_end_records.h"
 #include "base/diagnostic_log.h"
+#include "base/link_safe_files.h"
 #include "base/file_write.h"
 #include "base/run_progress.h"
 #include "base/scoped_handle.h"
@@ -368,6 +369,10 @@ void CZipArchive::releaseData()
 
 bool CZipArchive::writeArchiveFile(const std::wstring& path) const
 {
+    // Written at its own name, never through a link planted there.
+    if (!removeLinkAt(path)) {
+        return false;
+    }
     ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file) {
         const DWORD error = GetLastError();

@@ -49,12 +49,12 @@ public:
     CZipArchive& operator=(const CZipArchive&) = delete;
 
     // False when no archive can be begun (no memory for the data stream, or the zip writer fails).
-    bool beginArchive();
+    [[nodiscard]] bool beginArchive();
     // Adds the file's bytes. An entry that does not fit in the memory left, or whose file fails to
     // read part-way, is left out with one log line; the archive and its other entries stay whole.
-    ZipEntryResult addFileToArchive(const wchar_t* path, const std::wstring& prefix = L"");
-    ZipEntryResult addFileToArchive(const std::wstring& path, const std::wstring& prefix = L"");
-    ZipEntryResult addMemoryToArchive(const void* data, std::uint32_t length, const std::wstring& name,
+    [[nodiscard]] ZipEntryResult addFileToArchive(const wchar_t* path, const std::wstring& prefix = L"");
+    [[nodiscard]] ZipEntryResult addFileToArchive(const std::wstring& path, const std::wstring& prefix = L"");
+    [[nodiscard]] ZipEntryResult addMemoryToArchive(const void* data, std::uint32_t length, const std::wstring& name,
         const std::wstring& prefix);
     // Every entry added from now on leaves room free behind it for an entry still to come, named
     // name and holding at most maxSize bytes (the report's account of itself, whose size the

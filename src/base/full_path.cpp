@@ -13,6 +13,11 @@ namespace {
 
 std::wstring longPathOf(const std::wstring& path)
 {
+    // Short 8.3 names are a thing of classic-length paths; and the system's conversion of a path
+    // of thousands of characters has been seen to hang or fault (Wine). Such a path stays as it is.
+    if (path.size() >= MAX_PATH) {
+        return {};
+    }
     const DWORD needed = GetLongPathNameW(path.c_str(), nullptr, 0);
     if (needed == 0) {
         return {};

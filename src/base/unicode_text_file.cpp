@@ -4,6 +4,7 @@
 
 #include "base/diagnostic_log.h"
 #include "base/file_write.h"
+#include "base/link_safe_files.h"
 #include "base/scoped_handle.h"
 
 namespace prt {
@@ -17,6 +18,10 @@ bool writeUnicodeTextFile(const std::wstring& path, const std::wstring& text)
     bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
 
     DWORD error = ERROR_SUCCESS;
+    // Written at its own name, never through a link planted there.
+    if (!removeLinkAt(path)) {
+        return false;
+    }
     ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     bool written = file.isValid();
     if (!written) {

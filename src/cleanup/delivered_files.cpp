@@ -11,7 +11,20 @@
 namespace prt {
 
 namespace {
+
 constexpr const wchar_t* kChanged = L"changed since it was collected";
+
+// The file's own name in upper case, from the text alone.
+std::wstring nameKey(const std::wstring& path)
+{
+    const std::size_t cut = path.find_last_of(L"\\/");
+    std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
+    if (!name.empty()) {
+        CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    }
+    return name;
+}
+
 } // namespace
 
 CDeliveredFiles::CDeliveredFiles(const ReportContents& contents, bool reportDelivered)
@@ -22,11 +35,11 @@ CDeliveredFiles::CDeliveredFiles(const ReportContents& contents, bool reportDeli
     }
     for (const DeliveredEntry& entry : contents.entries) {
         if (entry.origin.source != EntrySource::Exported && !entry.origin.path.empty()) {
-            entries_[pathKey(entry.origin.path)] = &entry;
+            entries_.emplace(nameKey(entry.origin.path), &entry);
         }
     }
     for (const LeftOutMaterial& material : contents.leftOut) {
-        leftOut_[pathKey(material.path)] = material.reason;
+        leftOut_.emplace(nameKey(material.path), &material);
     }
 }
 
@@ -36,14 +49,21 @@ const DeliveredEntry* CDeliveredFiles::entryFor(const std::wstring& path, std::w
         why = L"no report reached the output path";
         return nullptr;
     }
-    const std::wstring key = pathKey(path);
-    const auto found = entries_.find(key);
-    if (found == entries_.end()) {
-        const auto left = leftOut_.find(key);
-        why = left != leftOut_.end() ? leftOutReasonText(left->second) : L"not in the report";
-        return nullptr;
+    const std::wstring key = nameKey(path);
+    for (auto [at, end] = entries_.equal_range(key); at != end; ++at) {
+        if (isSamePath(path, at->second->origin.path)) {
+            return at->second;
+        }
     }
-    return found->second;
+    // Left out more than once (read, then no room): the first reason is what went wrong first.
+    for (auto [at, end] = leftOut_.equal_range(key); at != end; ++at) {
+        if (isSamePath(path, at->second->path)) {
+            why = leftOutReasonText(at->second->reason);
+            return nullptr;
+        }
+    }
+    why = L"not in the report";
+    return nullptr;
 }
 
 std::wstring CDeliveredFiles::whyKept(const std::wstring& path, DeliveredMatch match) const

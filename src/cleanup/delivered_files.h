@@ -21,7 +21,7 @@ enum class DeliveredMatch {
 
 class CDeliveredFiles {
 public:
-    // reportDelivered: this run's report reached the output path.
+    // reportDelivered: this run's report reached the output path. contents must outlive this.
     CDeliveredFiles(const ReportContents& contents, bool reportDelivered);
 
     // Empty when the file at path may go; otherwise why it stays, for its log line: the reason it
@@ -37,8 +37,11 @@ private:
     const DeliveredEntry* entryFor(const std::wstring& path, std::wstring& why) const;
 
     bool reportDelivered_;
-    std::map<std::wstring, const DeliveredEntry*> entries_;
-    std::map<std::wstring, LeftOutReason> leftOut_;
+    // By the name of the file each stems from, in upper case: a file the clean-up may delete is
+    // compared, by what the file system says it is, with the few entries of its name only, and no
+    // path of a report of any size is converted or looked at until one is asked for.
+    std::multimap<std::wstring, const DeliveredEntry*> entries_;
+    std::multimap<std::wstring, const LeftOutMaterial*> leftOut_;
 };
 
 // Whether what file reads from its start is entry's bytes, by size and SHA-256; the file's

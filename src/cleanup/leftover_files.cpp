@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/diagnostic_log.h"
+#include "base/link_safe_files.h"
 #include "base/scoped_find_handle.h"
 #include "base/scoped_handle.h"
 #include "base/unique_file.h"
@@ -74,11 +75,12 @@ void removeLeftoverStagingFiles(const std::vector<std::wstring>& finalPaths)
                 continue;
             }
             const std::wstring path = folder + entry.cFileName;
-            if (DeleteFileW(path.c_str())) {
+            DWORD error = ERROR_SUCCESS;
+            if (deleteEntry(path, error)) {
                 writeLogLine(L"Removed a file that an ended run left behind: " + path);
             } else {
                 writeLogLine(L"Could not remove a file that an ended run left behind (error "
-                    + std::to_wstring(GetLastError()) + L"): " + path);
+                    + std::to_wstring(error) + L"): " + path);
             }
         } while (FindNextFileW(search.get(), &entry));
     }

@@ -8,6 +8,7 @@
 
 #include "base/diagnostic_log.h"
 #include "base/full_path.h"
+#include "base/link_safe_files.h"
 #include "base/scoped_find_handle.h"
 #include "base/scoped_handle.h"
 #include "base/test_setting.h"
@@ -23,11 +24,15 @@ namespace {
 
 // keptOutput, in every function below, is the report's own path, which no deletion of the
 // clean-up may take, however it is spelt.
+// A link at path goes as a link; what it points to stays. One that cannot go stays without a word,
+// as the working files always have.
 void deleteIfNamed(const std::wstring& path, const std::wstring& keptOutput)
 {
-    if (!path.empty() && !isSamePath(path, keptOutput)) {
-        DeleteFileW(path.c_str());
+    if (path.empty() || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES || isSamePath(path, keptOutput)) {
+        return;
     }
+    DWORD error = ERROR_SUCCESS;
+    static_cast<void>(deleteEntry(path, error));
 }
 
 // Calls remove with every entry name of folder (which ends in a backslash) that selected takes,
@@ -49,10 +54,12 @@ void forEachSelectedEntry(const std::wstring& folder, const std::function<bool(c
 }
 
 // A log goes only when the delivered report holds it byte for byte: one left out (unreadable, no
-// room), written to since it was collected, or held open by a writer stays, with one line saying
-// why. It is opened once, with a share mode that lets no writer in, compared through that handle
-// and deleted through it: a line the client appends meanwhile can land neither in the compared
-// bytes nor in a deleted file. A sub-folder named like a log is tried like a file, and fails.
+// room), written to since it was collected, or held open by another program stays, with one line
+// saying why. It is opened once, with a share mode that lets no writer in, compared through that
+// handle and deleted through it: a line the client appends meanwhile can land neither in the
+// compared bytes nor in a deleted file. A link named like a log stays: the file it points to is
+// not the client's log to delete, and the link is all that says where it is. A sub-folder named
+// like a log is tried like a file, and fails.
 void deleteLogIfDelivered(const CDeliveredFiles& delivered, const std::wstring& keptOutput, const std::wstring& path,
     bool isFolder, const std::function<void(DWORD)>& failed)
 {
@@ -67,20 +74,24 @@ void deleteLogIfDelivered(const CDeliveredFiles& delivered, const std::wstring& 
     }
     std::wstring why = delivered.whyKept(path, DeliveredMatch::Held);
     if (why.empty()) {
-        ScopedFileHandle log(CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!log) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_SHARING_VIOLATION) {
-                failed(error);
+        const EntryHandle log = openEntry(path, GENERIC_READ | DELETE, FILE_SHARE_READ, FILE_FLAG_SEQUENTIAL_SCAN);
+        if (!log.file) {
+            if (log.error != ERROR_SHARING_VIOLATION) {
+                failed(log.error);
                 return;
             }
-            why = L"another program has it open for writing";
+            // A writer, or a reader that lets no one delete the file meanwhile: which, the system
+            // does not say.
+            why = L"another program has it open";
+        } else if (log.opened == OpenedEntry::ALink) {
+            why = L"it is a link to another file";
+        } else if (log.opened == OpenedEntry::Unknown) {
+            why = L"the system cannot say which file it names";
         } else {
-            why = delivered.whyKeptOpen(path, log.get());
+            why = delivered.whyKeptOpen(path, log.file.get());
             if (why.empty()) {
                 FILE_DISPOSITION_INFO disposition = {TRUE};
-                if (!SetFileInformationByHandle(log.get(), FileDispositionInfo, &disposition, sizeof(disposition))) {
+                if (!SetFileInformationByHandle(log.file.get(), FileDispositionInfo, &disposition, sizeof(disposition))) {
                     failed(GetLastError());
                 }
                 return;
@@ -118,7 +129,8 @@ void deleteEngineLogs(const std::map<std::wstring, std::wstring>& furtherPaths, 
 }
 
 // A dump may be one the user made by hand, or a crash-time one that cannot be made again: it goes
-// only when the delivered report holds it whole.
+// only when the delivered report holds it whole. Only the dumps this run took or used are asked
+// about: one it never looked at (no dumps asked for) is no business of its clean-up.
 void deleteDeliveredDump(const CDeliveredFiles& delivered, const std::wstring& keptOutput, bool reportReachedOutput,
     const std::wstring& path)
 {
@@ -137,7 +149,7 @@ void deleteDeliveredDump(const CDeliveredFiles& delivered, const std::wstring& k
 
 void cleanUpAfterReport(const CApReportIni& settings, const std::wstring& temporaryReportPath,
     bool reportReachedOutput, const std::wstring& outputPath, const ReportContents& contents,
-    std::optional<int> engineCollectStatus)
+    const std::vector<std::wstring>& dumps, std::optional<int> engineCollectStatus)
 {
     const CDeliveredFiles delivered(contents, reportReachedOutput);
     std::wstring log;
@@ -147,12 +159,14 @@ void cleanUpAfterReport(const CApReportIni& settings, const std::wstring& tempor
             deleteIfNamed(file.path, outputPath);
             break;
         case RunFileKind::Dump:
-            deleteDeliveredDump(delivered, outputPath, reportReachedOutput, file.path);
             break;
         case RunFileKind::Log:
             log = file.path;
             break;
         }
+    }
+    for (const std::wstring& dump : dumps) {
+        deleteDeliveredDump(delivered, outputPath, reportReachedOutput, dump);
     }
 
     if (!reportReachedOutput) {

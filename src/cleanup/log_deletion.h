@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report/report_contents.h"
 
@@ -22,10 +23,12 @@ class CApReportIni;
 // this run. A log that stays gets one line naming it and why. Whatever outputPath names is never
 // deleted, however it is spelt.
 //
-// engineCollectStatus is what the media engine gave when this run had it collect its logs (0 is
-// success), nothing when it was not asked.
+// dumps are the dump files this run took or used for its report (an earlier run's dump under the
+// name it was set aside under); no other dump is touched. engineCollectStatus is what the media
+// engine gave when this run had it collect its logs (0 is success), nothing when it was not asked.
+// Every file is deleted through a handle to its own entry: a link goes as a link, or stays.
 void cleanUpAfterReport(const CApReportIni& settings, const std::wstring& temporaryReportPath,
     bool reportReachedOutput, const std::wstring& outputPath, const ReportContents& contents,
-    std::optional<int> engineCollectStatus);
+    const std::vector<std::wstring>& dumps, std::optional<int> engineCollectStatus);
 
 } // namespace prt

@@ -18,6 +18,6 @@ bool mayReplaceOutputFile(const std::wstring& path);
 // report is first copied beside the output path, under a name no other file there has, and then
 // renamed over it, so a copy cut short never stands in the earlier file's place. ERROR_SUCCESS, or
 // the system's error code.
-DWORD replaceOutputFile(const std::wstring& from, const std::wstring& to);
+[[nodiscard]] DWORD replaceOutputFile(const std::wstring& from, const std::wstring& to);
 
 } // namespace prt

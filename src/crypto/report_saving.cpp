@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/diagnostic_log.h"
+#include "base/link_safe_files.h"
 #include "base/temp_folder.h"
 #include "crypto/output_file.h"
 #include "platform/lumocoreutils/encryption_utils.h"
@@ -72,6 +73,11 @@ bool encryptArchiveToFiles(CZipArchive& archive, const std::string& certificate,
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // The library writes path + ".enc" and ".esk" itself: never through a link planted there.
+    if (!removeLinkAt(path + L".enc") || !removeLinkAt(path + L".esk")) {
+        SecureZeroMemory(data.data(), data.size());
+        return false;
+    }
     const bool encrypted = LumoCoreUtils::EncryptionUtils::publicKeyEncryptToFile(
         certificate, LumoCoreUtils::toString(path), data);
     // The plain copy is not needed any more; its pages are wiped rather than handed back as they are.
@@ -89,9 +95,12 @@ bool writeEncryptedArchive(CZipArchive& plain, const std::wstring& path)
     }
     const std::wstring encryptedData = path + L".enc";
     const std::wstring encryptedKey = path + L".esk";
-    archive.addFileToArchive(encryptedData);
-    archive.addFileToArchive(encryptedKey);
+    // An encrypted report without either of its two parts cannot be opened: it is no report.
+    const bool whole = archive.addFileToArchive(encryptedData).added() && archive.addFileToArchive(encryptedKey).added();
     archive.finishArchive();
+    if (!whole) {
+        return false;
+    }
 
     // Until the encrypted report is on disk whole, the two files are all there is of it.
     if (!archive.isArchiveFinished() || !archive.writeArchiveFile(path)) {

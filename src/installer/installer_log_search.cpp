@@ -91,10 +91,12 @@ bool isNewerFile(const std::wstring& a, const std::wstring& b)
 std::wstring readFileAsWideText(const std::wstring& path)
 {
     std::wstring text;
-    readWideTextInPieces(path, kWideTextPieceBytes, [&text](std::wstring_view units) {
-        text.append(units);
-        return true;
-    });
+    if (!readWideTextInPieces(path, kWideTextPieceBytes, [&text](std::wstring_view units) {
+            text.append(units);
+            return true;
+        })) {
+        return {};
+    }
     return text;
 }
 

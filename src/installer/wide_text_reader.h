@@ -28,7 +28,7 @@ private:
 // Hands the file's text to take piece by piece, reading pieceBytes at a time, until the text ends
 // or take returns false. False when the file cannot be opened or read; a last byte that makes no
 // whole unit is dropped.
-bool readWideTextInPieces(const std::wstring& path, std::size_t pieceBytes,
+[[nodiscard]] bool readWideTextInPieces(const std::wstring& path, std::size_t pieceBytes,
     const std::function<bool(std::wstring_view)>& take);
 
 // Whether the file's text holds needle, also across the ends of pieces; stops at the first match.

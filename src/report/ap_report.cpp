@@ -62,7 +62,9 @@ CollectionResult CApReport::collectReport()
     if (!archive_.beginArchive()) {
         return CollectionResult::ArchiveCannotBegin;
     }
-    CArchiveSink sink(archive_, contents_, fixedEntryNames(), manifestFrameRoom(manifestFacts()));
+    // The report's name is formed when it is closed: here only its length counts.
+    CArchiveSink sink(archive_, contents_, fixedEntryNames(),
+        manifestFrameRoom(manifestFactsNamed(identity_.archiveFileNameNow())));
     collectInto(sink);
     // Last, so that it can account for every entry before it.
     ManifestFacts facts = manifestFacts();
@@ -75,10 +77,15 @@ CollectionResult CApReport::collectReport()
 
 ManifestFacts CApReport::manifestFacts()
 {
+    return manifestFactsNamed(identity_.getArchiveFileName());
+}
+
+ManifestFacts CApReport::manifestFactsNamed(const std::wstring& reportName)
+{
     ManifestFacts facts;
     facts.toolVersion = getToolVersion();
     facts.clientVersion = getClientVersion();
-    facts.reportName = identity_.getArchiveFileName();
+    facts.reportName = reportName;
     facts.startedUtc = timings_.runStartUtc();
     GetSystemTime(&facts.endedUtc);
     facts.options = manifestOptions(runOptions_);
@@ -136,13 +143,13 @@ void CApReport::collectInto(IReportSink& sink)
 
     constexpr EntryTreatment generated = EntryTreatment::Generated;
     sink.addFile(settings_.getIniFilePath(), L"");
-    // A dump that the dump stage left out is no entry (an empty path is none).
-    const auto collectable = [this](const std::wstring& path) {
-        return leftOutDumps_.count(path) ? std::wstring() : path;
-    };
-    sink.addFile(collectable(clientDumpFile_), L"", generated);
-    sink.addFile(collectable(settings_.getDntDumpFilePath(false)), L"", generated);
-    sink.addFile(collectable(settings_.getDntDumpFilePath(true)), L"", generated);
+    for (const ReportDump& dump : dumps_) {
+        if (dump.entryName.empty()) {
+            sink.addFile(dump.path, L"", generated);
+        } else {
+            sink.addEarlierRunFile(dump.path, dump.entryName, dump.account);
+        }
+    }
     // The machine description is joined only here, so that everything before it is compressed
     // while the worker still runs (systeminfo alone can take many seconds); its file is read only
     // after the join.

@@ -37,24 +37,35 @@ std::wstring CArchiveSink::namedPrefix(const std::wstring& prefix, const std::ws
     return named;
 }
 
-void CArchiveSink::addNamedFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
-    const std::wstring& label, bool chosenByUser)
+void CArchiveSink::addNamedFile(const std::wstring& prefix, const EntryOrigin& origin, const std::wstring& label,
+    bool chosenByUser, FileFound found)
+{
+    const std::wstring fileName = PathFindFileNameW(origin.path.c_str());
+    const std::wstring named = namedPrefix(prefix, fileName, origin, label, chosenByUser);
+    record(archive_.addFileToArchive(origin.path, named), origin, origin.path, prefix, named, fileName, found);
+}
+
+void CArchiveSink::addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
+    FileFound found)
 {
     const EntrySource source = treatment == EntryTreatment::Generated ? EntrySource::Generated : EntrySource::File;
-    const EntryOrigin origin{source, treatment, path};
-    const std::wstring fileName = PathFindFileNameW(path.c_str());
-    const std::wstring named = namedPrefix(prefix, fileName, origin, label, chosenByUser);
-    record(archive_.addFileToArchive(path, named), origin, path, prefix, named, fileName);
+    addNamedFile(prefix, EntryOrigin{source, treatment, path, L""}, L"", false, found);
 }
 
-void CArchiveSink::addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment)
+void CArchiveSink::addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label,
+    FileFound found)
 {
-    addNamedFile(path, prefix, treatment, L"", false);
+    addNamedFile(prefix, EntryOrigin{EntrySource::File, EntryTreatment::Copied, path, L""}, label, true, found);
 }
 
-void CArchiveSink::addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label)
+void CArchiveSink::addEarlierRunFile(const std::wstring& path, const std::wstring& entryName,
+    const std::wstring& account)
 {
-    addNamedFile(path, prefix, EntryTreatment::Copied, label, true);
+    // The file was set aside under the entry's own name: the entry's folder is the prefix.
+    const std::size_t cut = entryName.find_last_of(L'\\');
+    const std::wstring prefix = cut == std::wstring::npos ? std::wstring() : entryName.substr(0, cut + 1);
+    addNamedFile(prefix, EntryOrigin{EntrySource::EarlierRun, EntryTreatment::Generated, path, account}, L"", false,
+        FileFound::AtFixedPlace);
 }
 
 void CArchiveSink::addMemory(const void* data, std::uint32_t length, const std::wstring& name,
@@ -75,7 +86,7 @@ void CArchiveSink::leftOut(const std::wstring& path, LeftOutReason reason)
 }
 
 void CArchiveSink::record(const ZipEntryResult& result, const EntryOrigin& origin, const std::wstring& what,
-    const std::wstring& prefix, const std::wstring& named, const std::wstring& fileName)
+    const std::wstring& prefix, const std::wstring& named, const std::wstring& fileName, FileFound found)
 {
     switch (result.outcome) {
     case ZipEntryOutcome::Added:
@@ -98,6 +109,10 @@ void CArchiveSink::record(const ZipEntryResult& result, const EntryOrigin& origi
     }
         return;
     case ZipEntryOutcome::Missing:
+        if (found == FileFound::ByListing) {
+            writeLogLine(L"Could not open " + what + L" by the name its folder lists, it is left out of the report.");
+            leftOut(what, LeftOutReason::NotOpenableByName);
+        }
         return;
     case ZipEntryOutcome::Unreadable:
     case ZipEntryOutcome::ReadFailed:

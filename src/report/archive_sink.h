@@ -22,8 +22,12 @@ public:
     CArchiveSink(CZipArchive& archive, ReportContents& contents, const std::vector<std::wstring>& keptNames,
         std::uint64_t manifestFrame);
 
-    void addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment) override;
-    void addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label) override;
+    void addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
+        FileFound found) override;
+    void addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label,
+        FileFound found) override;
+    void addEarlierRunFile(const std::wstring& path, const std::wstring& entryName,
+        const std::wstring& account) override;
     void addMemory(const void* data, std::uint32_t length, const std::wstring& name, const std::wstring& prefix,
         const EntryOrigin& origin) override;
     void leftOut(const std::wstring& path, LeftOutReason reason) override;
@@ -33,15 +37,16 @@ public:
     void addManifest(const std::string& text);
 
 private:
-    void addNamedFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
-        const std::wstring& label, bool chosenByUser);
+    void addNamedFile(const std::wstring& prefix, const EntryOrigin& origin, const std::wstring& label,
+        bool chosenByUser, FileFound found);
     // The prefix under which the entry gets a name of its own; keeps the manifest's room for it.
     std::wstring namedPrefix(const std::wstring& prefix, const std::wstring& fileName, const EntryOrigin& origin,
         const std::wstring& label, bool chosenByUser);
     // what names the material in the left-out list; the entry was asked for as prefix + fileName
     // and went in as named + fileName.
     void record(const ZipEntryResult& result, const EntryOrigin& origin, const std::wstring& what,
-        const std::wstring& prefix, const std::wstring& named, const std::wstring& fileName);
+        const std::wstring& prefix, const std::wstring& named, const std::wstring& fileName,
+        FileFound found = FileFound::AtFixedPlace);
     void keepManifestRoom(std::uint64_t extra);
 
     CZipArchive& archive_;

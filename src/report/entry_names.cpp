@@ -24,6 +24,7 @@ std::wstring fallbackLabel(const EntryOrigin& origin)
     case EntrySource::File: return L"Elsewhere";
     case EntrySource::Generated: return L"Generated";
     case EntrySource::Exported: return L"Exported";
+    case EntrySource::EarlierRun: return L"Earlier";
     }
     return L"Elsewhere";
 }

@@ -191,7 +191,7 @@ void addAdditionalFolders(IReportSink& sink, const CApReportIni& settings, bool 
                 sink.leftOut(file, LeftOutReason::BelowConfigFolder);
                 continue;
             }
-            sink.addChosenFile(file, additionalFolderEntryPrefix(name, folder, file), L"");
+            sink.addChosenFile(file, additionalFolderEntryPrefix(name, folder, file), L"", FileFound::ByListing);
         }
         if (leftOut > 0) {
             std::wostringstream message;
@@ -240,7 +240,7 @@ void addLogFiles(IReportSink& sink, const std::wstring& folder)
         return;
     }
     for (const std::wstring& name : names) {
-        sink.addFile(folder + name, L"");
+        sink.addFile(folder + name, L"", EntryTreatment::Copied, FileFound::ByListing);
     }
 }
 

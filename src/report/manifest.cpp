@@ -125,6 +125,7 @@ std::wstring sourceText(const EntryOrigin& origin)
     case EntrySource::File: return origin.path;
     case EntrySource::Generated: return L"generated";
     case EntrySource::Exported: return L"exported";
+    case EntrySource::EarlierRun: return origin.account;
     }
     return L"";
 }

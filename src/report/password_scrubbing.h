@@ -17,7 +17,7 @@ std::wstring hidePasswordsInText(const std::wstring& text, const std::wstring& p
 // The file's scrubbed text, read as decodeConfigText reads it. None, with a log line, when the file
 // cannot be opened or read whole; whyNot, when given, then tells why (could not be read, or no
 // disk file).
-std::optional<std::wstring> hidePasswordsInFile(const std::wstring& path, bool* wholeFileHidden = nullptr,
+[[nodiscard]] std::optional<std::wstring> hidePasswordsInFile(const std::wstring& path, bool* wholeFileHidden = nullptr,
     LeftOutReason* whyNot = nullptr);
 
 // Writes the client's configuration files with the extension (no dot) to sink under "Config",

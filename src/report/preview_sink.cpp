@@ -42,18 +42,37 @@ std::string CPreviewSink::takeName(const std::wstring& entryPath, const std::wst
     return name;
 }
 
-void CPreviewSink::addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment)
+void CPreviewSink::addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
+    FileFound found)
 {
-    addNamedFile(path, prefix, treatment, L"", false);
+    addNamedFile(path, prefix, treatment, L"", false, found);
 }
 
-void CPreviewSink::addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label)
+void CPreviewSink::addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label,
+    FileFound found)
 {
-    addNamedFile(path, prefix, EntryTreatment::Copied, label, true);
+    addNamedFile(path, prefix, EntryTreatment::Copied, label, true, found);
+}
+
+void CPreviewSink::addEarlierRunFile(const std::wstring& path, const std::wstring& entryName,
+    const std::wstring& account)
+{
+    DeliveredEntry entry;
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (GetFileAttributesExW(longPathForm(path).c_str(), GetFileExInfoStandard, &data)) {
+        entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    } else {
+        entry.sizeKnown = false;
+    }
+    entry.origin = {EntrySource::EarlierRun, EntryTreatment::Generated, path, account};
+    const std::size_t cut = entryName.find_last_of(L'\\');
+    const std::wstring prefix = cut == std::wstring::npos ? std::wstring() : entryName.substr(0, cut + 1);
+    entry.name = takeName(entryName, prefix, entry.origin, L"", false);
+    contents_.entries.push_back(entry);
 }
 
 void CPreviewSink::addNamedFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
-    const std::wstring& label, bool chosenByUser)
+    const std::wstring& label, bool chosenByUser, FileFound found)
 {
     if (path.empty()) {
         return;
@@ -74,6 +93,9 @@ void CPreviewSink::addNamedFile(const std::wstring& path, const std::wstring& pr
     ScopedStdioFile file = openReportSourceFile(path.c_str(), &problem);
     switch (problem) {
     case SourceFileProblem::Missing:
+        if (found == FileFound::ByListing) {
+            leftOut(path, LeftOutReason::NotOpenableByName);
+        }
         return;
     case SourceFileProblem::Unreadable:
         return leftOut(path, LeftOutReason::CouldNotBeRead);

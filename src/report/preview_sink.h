@@ -22,8 +22,13 @@ public:
     // material is named here as the report would name it.
     CPreviewSink(std::set<std::wstring> plannedWorkingFiles, const std::vector<std::wstring>& keptNames);
 
-    void addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment) override;
-    void addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label) override;
+    void addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
+        FileFound found) override;
+    void addChosenFile(const std::wstring& path, const std::wstring& prefix, const std::wstring& label,
+        FileFound found) override;
+    // Listed under entryName, with the size the file at path has now.
+    void addEarlierRunFile(const std::wstring& path, const std::wstring& entryName,
+        const std::wstring& account) override;
     void addMemory(const void* data, std::uint32_t length, const std::wstring& name, const std::wstring& prefix,
         const EntryOrigin& origin) override;
     void leftOut(const std::wstring& path, LeftOutReason reason) override;
@@ -36,7 +41,7 @@ public:
 
 private:
     void addNamedFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment,
-        const std::wstring& label, bool chosenByUser);
+        const std::wstring& label, bool chosenByUser, FileFound found);
     // The entry's name as the report would give it, taken.
     std::string takeName(const std::wstring& entryPath, const std::wstring& prefix, const EntryOrigin& origin,
         const std::wstring& label, bool chosenByUser);

@@ -82,13 +82,18 @@ void CReportIdentity::writeMetadata()
 std::wstring CReportIdentity::getArchiveFileName()
 {
     if (archiveFileName_.empty()) {
-        SYSTEMTIME now = {};
-        GetLocalTime(&now);
-        const std::wstring productName = vosselutils::RegistryUtils::readRegistryKeyStringValue(
-            HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", L"ProductName", KEY_READ);
-        archiveFileName_ = composeArchiveFileName(getClientVersion(), now, productName);
+        archiveFileName_ = archiveFileNameNow();
     }
     return archiveFileName_;
+}
+
+std::wstring CReportIdentity::archiveFileNameNow() const
+{
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    const std::wstring productName = vosselutils::RegistryUtils::readRegistryKeyStringValue(
+        HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", L"ProductName", KEY_READ);
+    return composeArchiveFileName(getClientVersion(), now, productName);
 }
 
 } // namespace prt

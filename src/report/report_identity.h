@@ -38,8 +38,12 @@ public:
     // Writes the metadata file: last user, problem area (or "KPXN" on a virtual desktop), crash
     // indicator, client version, product mode and last profile, then the version banner.
     void writeMetadata();
-    // Computed once, then the same for the rest of the run.
+    // Formed the first time it is asked for, when the report is closed and saved, then the same for
+    // the rest of the run.
     std::wstring getArchiveFileName();
+    // The name as it would be formed now, not kept: its length is that of the name saving gives
+    // (the time in it has a fixed width), for a room check before the report is made.
+    std::wstring archiveFileNameNow() const;
     std::wstring getLastLoggedInUser() const;
     std::wstring getLastLoadedUserProfile() const;
     // The text between the first "<tag>" of the configuration export and the "</tag>" after it.

@@ -13,6 +13,7 @@ const wchar_t* leftOutReasonText(LeftOutReason reason)
     case LeftOutReason::ContactsNotCollected: return L"contacts not collected";
     case LeftOutReason::WholeDrive: return L"names a whole drive";
     case LeftOutReason::SettingsLineCutShort: return L"settings line cut short";
+    case LeftOutReason::NotOpenableByName: return L"could not be opened by its name";
     }
     return L"";
 }

@@ -33,7 +33,7 @@ public:
     // of the working files are settled: the run starts describing the machine there, beside the
     // rest of the reading. askClientToFlush false reads the settings as they are, without asking
     // the running client for anything (a run that only looks).
-    bool readReportSettings(const std::function<void()>& workingPathsKnown = {}, bool askClientToFlush = true);
+    [[nodiscard]] bool readReportSettings(const std::function<void()>& workingPathsKnown = {}, bool askClientToFlush = true);
 
     // Looks the subject up in the current user's system store storeName; on success this object
     // holds the store and the certificate, and the encryption certificate is kept.
@@ -104,7 +104,7 @@ protected:
 
 private:
     // False when the run must go on without the further paths: no name, or no certificate.
-    bool checkEncryptionCertificate();
+    [[nodiscard]] bool checkEncryptionCertificate();
     void readAdditionalPrtPaths();
 
     Values values_;

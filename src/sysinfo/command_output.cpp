@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/diagnostic_log.h"
+#include "base/link_safe_files.h"
 #include "sysinfo/inherited_handle_list.h"
 
 namespace prt {
@@ -13,6 +14,9 @@ ScopedKernelHandle startCommandWithOutput(const std::wstring& application, const
     const std::wstring& outputPath)
 {
     SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+    if (!removeLinkAt(outputPath)) {
+        return {};
+    }
     ScopedFileHandle output(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
         &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!output) {

@@ -27,12 +27,18 @@ ExistingDump examineExistingDump(const std::wstring& path)
     if (!found.complete) {
         writeLogLine(L"dump file exists but is not a complete dump, a new one replaces it: " + path);
     } else if (hasToolDumpMarkFile(path)) {
-        // Kept by an earlier run whose report did not take it: another moment, perhaps another process.
+        // Kept by an earlier run whose report did not take it, perhaps a crash-time dump that cannot
+        // be made again: the dump stage sets such dumps aside first, so one still here could not be.
         found.complete = false;
         found.earlierRun = true;
-        writeLogLine(L"dump file exists but an earlier run made it, a new one replaces it: " + path);
+        writeLogLine(L"dump file exists but an earlier run made it, it is kept and no new dump is written: " + path);
     }
     return found;
+}
+
+bool isFoundDumpToUse(const std::wstring& path)
+{
+    return isCompleteMinidumpFile(path, false) && !hasToolDumpMarkFile(path);
 }
 
 bool publishDump(const std::wstring& partialPath, const std::wstring& path)

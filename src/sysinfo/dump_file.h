@@ -14,20 +14,25 @@ namespace prt {
 struct ExistingDump {
     bool present = false;
     bool complete = false;
-    // A complete dump that an earlier run of the tool made: not this run's dump, so it is replaced.
+    // A complete dump that an earlier run of the tool made and kept (the dump stage sets such dumps
+    // aside before it writes): never this run's dump, and never written over.
     bool earlierRun = false;
     // Of a file that is no complete dump: its size and last writing, to tell later whether the
     // user has put another file in its place.
     WIN32_FILE_ATTRIBUTE_DATA stamp = {};
 };
 
-// Looks at the file at path. One that is no complete dump, or one an earlier run made, is logged as
-// one that a new dump will replace (complete is then false).
+// Looks at the file at path. One that is no complete dump is logged as one that a new dump will
+// replace; one an earlier run made as one that stays (complete is false for both).
 ExistingDump examineExistingDump(const std::wstring& path);
 
 // Gives the whole dump at partialPath the name path, replacing whatever is there. False, with a
 // log line, when it cannot; the partial file is then deleted.
-bool publishDump(const std::wstring& partialPath, const std::wstring& path);
+[[nodiscard]] bool publishDump(const std::wstring& partialPath, const std::wstring& path);
+
+// Whether the file at path is a dump to send as it is: a complete dump that no run of the tool made
+// (one made by hand, or by the client when it crashed). Nothing is logged.
+bool isFoundDumpToUse(const std::wstring& path);
 
 // After a dump that could not be written: when the incomplete file found before is still at path
 // as it was, it stays out of the report, with one log line. True when it stays out.

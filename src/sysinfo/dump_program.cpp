@@ -52,6 +52,9 @@ unsigned long dumpProgramLimitMs()
 bool createDumpFileFor64BitProcess(unsigned long processId, const std::wstring& filePath)
 {
     const ExistingDump existing = examineExistingDump(filePath);
+    if (existing.earlierRun) {
+        return false;
+    }
     UniqueFile partial = createFileBeside(filePath, GENERIC_WRITE, 0);
     if (!partial.file) {
         writeLogLine(L"Unable to create a file for the dump beside " + filePath + L", error "

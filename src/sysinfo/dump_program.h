@@ -15,7 +15,7 @@ std::wstring buildDumpProgramCommandLine(const std::wstring& toolFolder, unsigne
 // much the program prints. A program that hangs, or prints without end, is left running once the
 // time is up, so that it cannot hold the report back. Its exit code when it ended in time; nothing
 // when it could not be started or did not end.
-std::optional<unsigned long> runDumpProgram(const std::wstring& commandLine, unsigned long timeoutMs);
+[[nodiscard]] std::optional<unsigned long> runDumpProgram(const std::wstring& commandLine, unsigned long timeoutMs);
 
 // Three minutes; for tests, the milliseconds that VOSSEL_PRT_TEST_DUMP_PROGRAM_LIMIT_MS gives.
 unsigned long dumpProgramLimitMs();

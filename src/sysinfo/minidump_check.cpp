@@ -24,6 +24,9 @@ constexpr std::uint64_t kDescriptorsPerRead = 4096;
 constexpr std::uint32_t kThreadListStream = 3;
 constexpr std::uint32_t kMemoryListStream = 5;
 constexpr std::uint32_t kMemory64ListStream = 9;
+constexpr std::uint32_t kExceptionStream = 6;
+constexpr std::uint32_t kMiscInfoStream = 15;
+constexpr std::uint32_t kMiscProcessIdFlag = 0x1;
 
 class DumpView {
 public:
@@ -188,42 +191,64 @@ bool isCompleteMinidumpFile(HANDLE file, bool withMemory)
     return size && isCompleteMinidump(*size, fileReader(file), withMemory);
 }
 
-bool hasToolDumpMark(std::uint64_t fileSize, const DumpBytesReader& read)
+DumpFacts readDumpFacts(std::uint64_t fileSize, const DumpBytesReader& read)
 {
+    DumpFacts facts;
     const DumpView dump(fileSize, read);
     std::vector<unsigned char> header;
     if (!dump.bytes(0, kHeaderSize, header) || readLittleEndian(header.data(), 4) != kSignature) {
-        return false;
+        return facts;
+    }
+    if (const std::uint32_t madeAt = readLittleEndian<std::uint32_t>(header.data() + 20); madeAt != 0) {
+        facts.madeAt = madeAt;
     }
     const std::uint64_t streams = readLittleEndian(header.data() + 8, 4);
     std::vector<unsigned char> directory;
     if (streams > kMostStreams
         || !dump.bytes(readLittleEndian(header.data() + 12, 4), static_cast<std::size_t>(streams * kDirectoryEntrySize),
             directory)) {
-        return false;
+        return facts;
     }
     const std::string mark(kToolDumpMarkText);
     for (std::uint64_t i = 0; i < streams; ++i) {
         const unsigned char* entry = directory.data() + i * kDirectoryEntrySize;
+        const std::uint32_t type = readLittleEndian<std::uint32_t>(entry);
+        const std::uint64_t size = readLittleEndian(entry + 4, 4);
+        const std::uint64_t rva = readLittleEndian(entry + 8, 4);
         std::vector<unsigned char> content;
-        if (readLittleEndian<std::uint32_t>(entry) == kToolDumpMarkStreamType && readLittleEndian(entry + 4, 4) == mark.size()
-            && dump.bytes(readLittleEndian(entry + 8, 4), mark.size(), content)
+        if (type == kToolDumpMarkStreamType && size == mark.size() && dump.bytes(rva, mark.size(), content)
             && std::string(content.begin(), content.end()) == mark) {
-            return true;
+            facts.toolMark = true;
+        } else if (type == kMiscInfoStream && size >= 12 && dump.bytes(rva, 12, content)
+            && (readLittleEndian(content.data() + 4, 4) & kMiscProcessIdFlag)) {
+            facts.processId = readLittleEndian<std::uint32_t>(content.data() + 8);
+        } else if (type == kExceptionStream && size >= 12 && dump.bytes(rva, 12, content)) {
+            // The thread, an alignment word, then the record, whose code comes first.
+            facts.exceptionCode = readLittleEndian<std::uint32_t>(content.data() + 8);
         }
     }
-    return false;
+    return facts;
 }
 
-bool hasToolDumpMarkFile(const std::wstring& path)
+bool hasToolDumpMark(std::uint64_t fileSize, const DumpBytesReader& read)
+{
+    return readDumpFacts(fileSize, read).toolMark;
+}
+
+DumpFacts readDumpFactsFile(const std::wstring& path)
 {
     ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        return false;
+        return {};
     }
     const std::optional<std::uint64_t> size = fileSize(file.get());
-    return size && hasToolDumpMark(*size, fileReader(file.get()));
+    return size ? readDumpFacts(*size, fileReader(file.get())) : DumpFacts{};
+}
+
+bool hasToolDumpMarkFile(const std::wstring& path)
+{
+    return readDumpFactsFile(path).toolMark;
 }
 
 bool isCompleteMinidumpFile(const std::wstring& path, bool withMemory)

@@ -32,6 +32,19 @@ bool isCompleteMinidumpFile(const std::wstring& path, bool withMemory);
 bool hasToolDumpMark(std::uint64_t fileSize, const DumpBytesReader& read);
 bool hasToolDumpMarkFile(const std::wstring& path);
 
+// What a dump says of itself: when it was written (the header's time, seconds since 1970 UTC), the
+// process it is of, the code of the exception it holds, and whether it carries the tool's own mark.
+// Each is absent when the dump does not say, or when the bytes are no dump.
+struct DumpFacts {
+    std::optional<std::uint32_t> madeAt;
+    std::optional<std::uint32_t> processId;
+    std::optional<std::uint32_t> exceptionCode;
+    bool toolMark = false;
+};
+DumpFacts readDumpFacts(std::uint64_t fileSize, const DumpBytesReader& read);
+// The same for the dump at path (nothing when it cannot be opened).
+DumpFacts readDumpFactsFile(const std::wstring& path);
+
 // True when the dump just written to file (read access) is complete and holds memory, and process
 // did not end before dumpFinished, the moment the dump writer returned: a process that ended while
 // it was dumped leaves a dump that may read as whole but lacks what the process held, while one

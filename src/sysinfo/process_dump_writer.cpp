@@ -65,7 +65,8 @@ bool createDumpFileForProcess(unsigned long processId, const std::wstring& fileP
         std::wostringstream message;
         message << L"Could not open process: 0x" << std::hex << processId << L",GetLastError=0x" << error;
         writeLogLine(message.str());
-        return true;
+        // No dump of this run: only one that the user or the client made goes in under its name.
+        return isFoundDumpToUse(filePath);
     }
     logCounts(process.get());
     writeLogLine(L"Dump File: " + filePath);
@@ -76,6 +77,9 @@ bool createDumpFileForProcess(unsigned long processId, const std::wstring& fileP
     if (existing.complete) {
         writeLogLine(L"dump file exists,use it.");
         return true;
+    }
+    if (existing.earlierRun) {
+        return false;
     }
 
     UniqueFile partial = createFileBeside(filePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);

@@ -3,62 +3,92 @@
 #include <shlobj.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "base/diagnostic_log.h"
 #include "base/scoped_handle.h"
-#include "platform/vosselutils/system_utils.h"
 #include "settings/ap_report_ini.h"
 #include "sysinfo/dump_file.h"
 
 namespace prt {
 
-DumpStageResult createDumpFiles(const CApReportIni& settings, bool stageFlag, bool dumpCompanion)
+namespace {
+
+// Moves each earlier run's dump to the name the plan gave it, never over another file. False for a
+// dump that stays where it is: the report then does not hold it, and no dump is written over it.
+std::vector<bool> setEarlierDumpsAside(const std::vector<EarlierDump>& earlier)
+{
+    std::vector<bool> moved;
+    for (const EarlierDump& dump : earlier) {
+        if (dump.asidePath == dump.path) {
+            moved.push_back(true);
+            continue;
+        }
+        if (MoveFileExW(dump.path.c_str(), dump.asidePath.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            writeLogLine(L"dump file exists but an earlier run made it, it is set aside as " + dump.asidePath
+                + L" for the report: " + dump.path);
+            moved.push_back(true);
+        } else {
+            writeErrorLogLine(L"Failed to set aside the dump file of an earlier run " + dump.path, GetLastError());
+            moved.push_back(false);
+        }
+    }
+    return moved;
+}
+
+} // namespace
+
+DumpStageResult createDumpFiles(const CApReportIni& settings, const DumpPlan& plan)
 {
     DumpStageResult result;
-    if (!stageFlag) {
+    if (plan.stage == DumpPlan::Stage::Off) {
         return result;
     }
-    if (settings.isDumpFileDisabled()) {
+    if (plan.stage == DumpPlan::Stage::Disabled) {
         writeLogLine(L"No dump file will be created");
         return result;
     }
+    const std::vector<bool> setAside = setEarlierDumpsAside(plan.earlier);
 
-    const auto keep = [&result](bool collectable, const std::wstring& path) {
-        if (!collectable) {
-            result.leftOut.insert(path);
-        }
-    };
-    // The 32-bit companion is dumped directly; only when it is not running is the 64-bit one
-    // handed to the dump program.
-    if (dumpCompanion) {
-        const auto companions = vosselutils::SystemUtils::getProcessIDByName(L"dntcolex.exe", true);
-        if (!companions.empty()) {
-            const std::wstring path = settings.getDntDumpFilePath(false);
-            keep(createDumpFileForProcess(companions.front(), path, nullptr), path);
-        } else {
-            const auto companions64 = vosselutils::SystemUtils::getProcessIDByName(L"dntcolex64.exe", true);
-            if (!companions64.empty()) {
-                const std::wstring path = settings.getDntDumpFilePath(true);
-                keep(createDumpFileFor64BitProcess(companions64.front(), path), path);
-            }
+    std::set<std::wstring> notWritten;
+    if (plan.companion) {
+        const CompanionDump& companion = *plan.companion;
+        const bool written = companion.throughDumpProgram
+            ? createDumpFileFor64BitProcess(companion.processId, companion.path)
+            : createDumpFileForProcess(companion.processId, companion.path, nullptr);
+        if (!written) {
+            notWritten.insert(companion.path);
         }
     }
 
-    const std::wstring clientDump = makeCrashDumpFilePath(kClientDumpFileName);
-    result.clientDump = clientDump;
     const unsigned long exceptionAddress = settings.getExceptionAddress();
-    if (exceptionAddress == 0) {
-        keep(createDumpFileForProcess(settings.getProcessId(), clientDump, nullptr), clientDump);
-        return result;
-    }
     // The address lies in the client's address space, so the dump writer reads the record there.
     MINIDUMP_EXCEPTION_INFORMATION exceptionRecord = {};
     exceptionRecord.ThreadId = settings.getExceptionThreadId();
     exceptionRecord.ExceptionPointers =
         reinterpret_cast<PEXCEPTION_POINTERS>(static_cast<std::uintptr_t>(exceptionAddress));
     exceptionRecord.ClientPointers = TRUE;
-    keep(createDumpFileForProcess(settings.getProcessId(), clientDump, &exceptionRecord), clientDump);
+    // The plan only looked: the crash-dump folder is made now.
+    const std::wstring clientDump = makeCrashDumpFilePath(kClientDumpFileName);
+    if (!createDumpFileForProcess(settings.getProcessId(), clientDump,
+            exceptionAddress != 0 ? &exceptionRecord : nullptr)) {
+        notWritten.insert(clientDump);
+    }
+
+    for (const ReportDump& dump : plan.entries) {
+        if (dump.entryName.empty()) {
+            if (!notWritten.count(dump.path)) {
+                result.dumps.push_back(dump);
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < plan.earlier.size(); ++i) {
+            if (plan.earlier[i].path == dump.path && setAside[i]) {
+                result.dumps.push_back({plan.earlier[i].asidePath, dump.entryName, dump.account});
+            }
+        }
+    }
     return result;
 }
 
@@ -74,30 +104,6 @@ std::wstring makeCrashDumpFilePath(const std::wstring& fileName)
     const std::wstring folder = crashDumpFolder();
     SHCreateDirectoryExW(nullptr, folder.substr(0, folder.size() - 1).c_str(), nullptr);
     return folder + fileName;
-}
-
-DumpPlan planDumpFiles(const CApReportIni& settings, bool stageFlag, bool dumpCompanion)
-{
-    DumpPlan plan;
-    std::vector<std::wstring>& planned = plan.files;
-    if (!stageFlag || settings.isDumpFileDisabled()) {
-        return plan;
-    }
-    if (dumpCompanion) {
-        if (!vosselutils::SystemUtils::getProcessIDByName(L"dntcolex.exe", true).empty()) {
-            planned.push_back(settings.getDntDumpFilePath(false));
-        } else if (!vosselutils::SystemUtils::getProcessIDByName(L"dntcolex64.exe", true).empty()) {
-            planned.push_back(settings.getDntDumpFilePath(true));
-        }
-    }
-    plan.clientDump = crashDumpFolder() + kClientDumpFileName;
-    // The run dumps only a process it can open; without one it sends a whole dump already there
-    // that no earlier run made, or none.
-    ScopedKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, settings.getProcessId()));
-    if (process || examineExistingDump(plan.clientDump).complete) {
-        planned.push_back(plan.clientDump);
-    }
-    return plan;
 }
 
 } // namespace prt

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/link_safe_files.h"
 #include "base/scoped_handle.h"
 
 namespace prt {
@@ -12,7 +13,7 @@ namespace prt {
 ScopedStdioFile openSystemInfoFile(const std::wstring& path)
 {
     std::FILE* file = nullptr;
-    if (_wfopen_s(&file, path.c_str(), L"a+") != 0) {
+    if (!removeLinkAt(path) || _wfopen_s(&file, path.c_str(), L"a+") != 0) {
         return ScopedStdioFile();
     }
     return ScopedStdioFile(file);
@@ -50,8 +51,8 @@ SideFileCopy appendFileBytes(const std::wstring& to, const std::wstring& from)
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(input.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
-            closeSystemInfoFile(output);
-            return SideFileCopy::Unreadable;
+            // What could be read is in; a flush that fails on closing leaves less than that.
+            return closeSystemInfoFile(output) ? SideFileCopy::Unreadable : SideFileCopy::WriteFailed;
         }
         if (read == 0) {
             break;

@@ -14,10 +14,10 @@ ScopedStdioFile openSystemInfoFile(const std::wstring& path);
 
 // Writes text as one byte per character (a character above U+00FF, which has no byte of its own,
 // as "?"); the text mode stores each line feed as CR LF. False when not all of it was written.
-bool writeSystemInfoText(std::FILE* file, std::wstring_view text);
+[[nodiscard]] bool writeSystemInfoText(std::FILE* file, std::wstring_view text);
 
 // Closes the file; false when what was written did not all reach the disk.
-bool closeSystemInfoFile(ScopedStdioFile& file);
+[[nodiscard]] bool closeSystemInfoFile(ScopedStdioFile& file);
 
 // What became of a side file's bytes.
 enum class SideFileCopy {
@@ -29,6 +29,6 @@ enum class SideFileCopy {
 // Appends the bytes of the file at from, as they are, to the file at to. from is a program's
 // output, which the program may still hold open for writing when its time is up: it is opened so
 // that the writer keeps its handle, and what it holds by then goes in. No line end is changed.
-SideFileCopy appendFileBytes(const std::wstring& to, const std::wstring& from);
+[[nodiscard]] SideFileCopy appendFileBytes(const std::wstring& to, const std::wstring& from);
 
 } // namespace prt

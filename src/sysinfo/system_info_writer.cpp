@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/diagnostic_log.h"
+#include "base/link_safe_files.h"
 #include "base/scoped_com.h"
 #include "base/scoped_registry_key.h"
 #include "base/test_setting.h"
@@ -73,7 +74,8 @@ int readAppliedDpi()
 CSystemInfoWriter::CSystemInfoWriter(std::wstring path) : path_(std::move(path))
 {
     // A file left by an earlier run must not end up in front of this run's sections.
-    if (DeleteFileW(path_.c_str())) {
+    DWORD error = ERROR_SUCCESS;
+    if (GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES && deleteEntry(path_, error)) {
         waitUntilDeleted(path_);
     }
 }
@@ -193,7 +195,9 @@ void CSystemInfoWriter::writeCommandOutputs(const std::vector<SystemInfoCommand>
             // Its part is in the description now. Deleted here and not only by the clean-up: a
             // console host that inherited the file from the program (Wine's do) lets go of it a
             // moment after the program ends, and the deletion takes effect only then.
-            DeleteFileW(output.c_str());
+            // One that cannot go now goes with the clean-up.
+            DWORD error = ERROR_SUCCESS;
+            static_cast<void>(deleteEntry(output, error));
         }
     }
 }

@@ -18,7 +18,7 @@ using KibPath = std::unique_ptr<char, FreeWithFree>;
 // Reads "KibPath" of the virtual-desktop client's registry key into path. False, with path null,
 // when the key or the value is missing or cannot be read. The text always ends with a zero, also
 // when the value was stored without one.
-bool findKibPath(KibPath& path);
+[[nodiscard]] bool findKibPath(KibPath& path);
 
 // One of the virtual-desktop client's libraries ("Quillet" or "Skerrit"), loaded from its
 // installation folder for the length of one call and freed with this object.

@@ -20,7 +20,7 @@ bool VerifyVersion(const std::string& version);
 // "\Ormel\Merovan\Virtualisation\". A status that the user must hear about is shown in a message
 // box, and the run waits until it is closed; beforeMessageBox runs just before the box is made.
 // Returns the status "CollectLogs" gave (0 is success), or nothing when it could not be asked.
-std::optional<int> collectVirtualDesktopLogs(const std::function<void()>& beforeMessageBox);
+[[nodiscard]] std::optional<int> collectVirtualDesktopLogs(const std::function<void()>& beforeMessageBox);
 
 // Has the media engine delete its logs.
 void deleteVirtualDesktopLogs();

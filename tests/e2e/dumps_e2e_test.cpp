@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/scoped_handle.h"
 #include "support/build_facts.h"
 #include "support/client_double.h"
@@ -401,7 +403,39 @@ TEST_F(Dumps, AHandMadeDumpStaysWhenNoReportIsMade)
     EXPECT_EQ(readFileBytes(temp() + L"dntcolex64.dmp"), smallMinidump("an earlier companion dump"));
 }
 
-TEST_F(Dumps, ADumpKeptByARunWithoutAReportIsNotShippedByTheNextRun)
+// The entry of the report whose name begins with prefix; null when there is none or more than one.
+const ZipEntry* findEarlierEntry(const std::vector<ZipEntry>& entries, const std::string& prefix)
+{
+    const ZipEntry* found = nullptr;
+    for (const ZipEntry& entry : entries) {
+        if (entry.name.rfind(prefix, 0) == 0) {
+            if (found) {
+                return nullptr;
+            }
+            found = &entry;
+        }
+    }
+    return found;
+}
+
+// The files of the crash-dump folder whose names begin with "fulldump".
+std::vector<std::wstring> clientDumpFiles()
+{
+    const std::wstring path = clientDumpPath();
+    const std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found = {};
+    HANDLE search = FindFirstFileW((folder + L"fulldump*").c_str(), &found);
+    for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found)) {
+        names.push_back(found.cFileName);
+    }
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+    }
+    return names;
+}
+
+TEST_F(Dumps, ADumpKeptByARunWithoutAReportGoesWithTheNextReportUnderAnEarlierName)
 {
     const std::wstring path = temp() + L"dntcolex.dmp";
     unsigned long first = 0;
@@ -421,16 +455,105 @@ TEST_F(Dumps, ADumpKeptByARunWithoutAReportIsNotShippedByTheNextRun)
     const auto entries = report(0, "");
 
     const Messages messages = logMessages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(),
-                  "dump file exists but an earlier run made it, a new one replaces it: " + narrow(path)),
-        messages.end());
+    EXPECT_TRUE(hasMessageStartingWith(messages, "dump file exists but an earlier run made it, it is set aside as "
+            + tempText() + "dntcolex-"));
     EXPECT_FALSE(hasMessageStartingWith(messages, "dump file exists,use it."));
+    // This run's dump is of this run's process; the earlier one goes in beside it, under its own name.
     const ZipEntry* dump = findZipEntry(entries, "dntcolex.dmp");
     ASSERT_NE(dump, nullptr);
     const MinidumpFacts facts = inspectMinidump(dump->bytes);
     EXPECT_TRUE(facts.complete);
     ASSERT_TRUE(facts.processId.has_value());
     EXPECT_EQ(*facts.processId, second.processId());
+    const ZipEntry* earlier = findEarlierEntry(entries, "Earlier\\dntcolex-");
+    ASSERT_NE(earlier, nullptr);
+    const MinidumpFacts earlierFacts = inspectMinidump(earlier->bytes);
+    ASSERT_TRUE(earlierFacts.processId.has_value());
+    EXPECT_EQ(*earlierFacts.processId, first);
+    // The delivered report holds both: neither stays.
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_FALSE(fileExists(temp() + std::wstring(earlier->name.begin() + 8, earlier->name.end())));
+}
+
+TEST_F(Dumps, ACrashDumpKeptByARunWithoutAReportIsSentByTheRetryForAnotherProcess)
+{
+    unsigned long crashed = 0;
+    {
+        // The client crashed and started the tool; encryption without its certificate makes no
+        // report, so the crash dump, which cannot be made again, stays.
+        const std::wstring recordPath = temp() + L"exception-record.txt";
+        RunningClientDouble client(L"--exception-record \"" + recordPath + L"\"");
+        crashed = client.processId();
+        unsigned long threadId = 0;
+        unsigned long long address = 0;
+        std::istringstream(readFileBytes(recordPath).value_or("")) >> std::hex >> threadId >> address;
+        ASSERT_NE(address, 0u);
+        std::ostringstream settings;
+        settings << std::hex << "[Config]\r\nProcessID=" << crashed << "\r\nExceptionAddress=" << address
+                 << "\r\nThreadId=" << threadId
+                 << "\r\nEnablePRTEncryption=1\r\nPrtCertificateName=Vossel PRT Nobody Has This\r\n";
+        writeIni(settings.str());
+        ASSERT_EQ(prt::runTool(L"/flushed /file \"" + reportPath() + L"\"", temp(), L"", 1200000),
+            std::optional<unsigned long>(0));
+        ASSERT_FALSE(fileExists(reportPath()));
+        ASSERT_TRUE(inspectMinidumpFile(clientDumpPath()).exceptionStream);
+    }
+    DeleteFileW((temp() + L"PRT.txt").c_str());
+
+    // The retry, for another process of the client.
+    RunningClientDouble retry;
+    const auto entries = report(retry.processId(), "");
+
+    const ZipEntry* dump = findZipEntry(entries, "fulldump.dmp");
+    ASSERT_NE(dump, nullptr);
+    const MinidumpFacts facts = inspectMinidump(dump->bytes);
+    expectWholeFullDumpOf(facts, retry.processId());
+    EXPECT_FALSE(facts.exceptionStream);
+    const ZipEntry* crash = findEarlierEntry(entries, "Earlier\\fulldump-");
+    ASSERT_NE(crash, nullptr);
+    const MinidumpFacts crashFacts = inspectMinidump(crash->bytes);
+    EXPECT_TRUE(crashFacts.exceptionStream);
+    expectWholeFullDumpOf(crashFacts, crashed);
+    // The manifest says what the earlier dump is.
+    const ZipEntry* manifest = findZipEntry(entries, "manifest.json");
+    ASSERT_NE(manifest, nullptr);
+    EXPECT_NE(manifest->bytes.find("process " + std::to_string(crashed) + ", exception 0xC0000005"), std::string::npos)
+        << manifest->bytes;
+    // Both are in the delivered report: the crash folder is empty.
+    EXPECT_EQ(clientDumpFiles(), std::vector<std::wstring>{});
+}
+
+TEST_F(Dumps, WithTheClientGoneThePreviewAndTheReportNameTheSameDumps)
+{
+    const std::string earlier = markedMinidump(std::string(4096, 'e'), 4660, 0xC0000005, 1797198708);
+    ScopedClientProfile::put(clientDumpPath(), earlier);
+    writeIni("[Config]\r\nProcessID=0\r\n");
+    runTool(L"/preview json /file \"" + reportPath() + L"\"");
+    const auto preview = nlohmann::json::parse(output(), nullptr, false);
+    ASSERT_TRUE(preview.is_object()) << output();
+    std::vector<std::string> previewDumps;
+    for (const auto& entry : preview["entries"]) {
+        const std::string name = entry["name"];
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".dmp") {
+            previewDumps.push_back(name);
+        }
+    }
+
+    const auto entries = report(0, "");
+    std::vector<std::string> reportDumps;
+    for (const ZipEntry& entry : entries) {
+        if (entry.name.size() > 4 && entry.name.substr(entry.name.size() - 4) == ".dmp") {
+            reportDumps.push_back(entry.name);
+        }
+    }
+    EXPECT_EQ(previewDumps, reportDumps);
+    EXPECT_TRUE(hasMessageStartingWith(logMessages(), "Could not open process: 0x0,GetLastError=0x"));
+    // The earlier process's dump is no fulldump.dmp of this run's.
+    EXPECT_EQ(findZipEntry(entries, "fulldump.dmp"), nullptr);
+    const ZipEntry* sent = findEarlierEntry(entries, "Earlier\\fulldump-");
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->bytes, earlier);
+    EXPECT_EQ(clientDumpFiles(), std::vector<std::wstring>{});
 }
 
 // Runs the real dump program and returns its exit code; its output is kept in output.

@@ -1,5 +1,6 @@
 #include "app/console/console_output.h"
 
+#include <cwchar>
 #include <map>
 #include <mutex>
 
@@ -97,6 +98,29 @@ void writeToStream(DWORD stdHandleId, std::wstring_view text, RedirectedBytes&& 
 }
 
 } // namespace
+
+std::wstring escapeConsoleControls(std::wstring_view text)
+{
+    std::wstring shown;
+    shown.reserve(text.size());
+    for (const wchar_t c : text) {
+        const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+        const bool steering = c == 0x2028 || c == 0x2029 || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
+            || (c >= 0x2066 && c <= 0x2069) || c == 0x061C;
+        if (!control && !steering) {
+            shown.push_back(c);
+            continue;
+        }
+        wchar_t escaped[8] = {};
+        if (c < 0x80) {
+            swprintf(escaped, 8, L"\\x%02X", static_cast<unsigned>(c));
+        } else {
+            swprintf(escaped, 8, L"\\u%04X", static_cast<unsigned>(c));
+        }
+        shown += escaped;
+    }
+    return shown;
+}
 
 void writeConsoleText(DWORD stdHandleId, std::wstring_view text)
 {

@@ -30,6 +30,12 @@ ConsoleStreamKind consoleStreamKind(DWORD stdHandleId);
 // The bytes a redirected stream receives for text: the code page's, "?" for what it cannot hold.
 std::string encodeForRedirectedStream(std::wstring_view text, UINT codePage);
 
+// text with every character that could steer a terminal shown escaped: the C0 and C1 controls and
+// DEL as "\x1B" or "\u009B", the line and paragraph separators and the bidirectional controls as
+// "\u202E". Paths and names the console echoes come from the command line, the settings and the
+// file system, and a crafted one must not change the terminal's title, colours or what a line shows.
+std::wstring escapeConsoleControls(std::wstring_view text);
+
 // Writes text as it stands (the caller brings its own line ends) to the standard stream; nothing
 // when the stream is None. Never fails towards the caller.
 void writeConsoleText(DWORD stdHandleId, std::wstring_view text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app/console/console_output.h"
 #include "platform/vosselutils/text.h"
 #include "report/manifest.h"
 
@@ -28,7 +29,7 @@ std::wstring previewListing(const ReportContents& contents, const std::wstring& 
     size_t nameWidth = 0;
     size_t sizeWidth = 0;
     for (const auto& entry : contents.entries) {
-        names.push_back(vosselutils::toWideString(entry.name));
+        names.push_back(escapeConsoleControls(vosselutils::toWideString(entry.name)));
         nameWidth = std::max(nameWidth, names.back().size());
         sizeWidth = std::max(sizeWidth, sizeText(entry).size());
     }
@@ -41,17 +42,17 @@ std::wstring previewListing(const ReportContents& contents, const std::wstring& 
         text << std::wstring(number.size() < 4 ? 4 - number.size() : 0, L' ') << number << L"  "
              << padded(names[i], nameWidth) << L"  " << padded(sizeText(entry), sizeWidth) << L"  "
              << padded(vosselutils::toWideString(treatmentText(entry.origin.treatment)), 17) << L"  "
-             << sourceText(entry.origin) << L"\r\n";
+             << escapeConsoleControls(sourceText(entry.origin)) << L"\r\n";
     }
     if (contents.leftOut.empty()) {
         text << L"Nothing would be left out.\r\n";
     } else {
         text << L"It would leave out " << contents.leftOut.size() << L":\r\n";
         for (const auto& left : contents.leftOut) {
-            text << L"  " << left.path << L": " << leftOutReasonText(left.reason) << L"\r\n";
+            text << L"  " << escapeConsoleControls(left.path) << L": " << leftOutReasonText(left.reason) << L"\r\n";
         }
     }
-    text << L"The report would go to " << outputPath << L"\r\n";
+    text << L"The report would go to " << escapeConsoleControls(outputPath) << L"\r\n";
     return text.str();
 }
 

@@ -93,12 +93,12 @@ TEST_F(ArchiveWriter, FilesAndMemoryBlocksComeBackInOrderWithTheirNamesBytesAndD
     const std::wstring info = file(L"SystemInfo.txt", std::string(5000, 's'));
     const std::wstring text = L"<config>caf\u00e9</config>";
 
-    archive_.addFileToArchive(settings);
-    archive_.addFileToArchive(empty.c_str());
-    archive_.addFileToArchive(info, L"SystemInfo\\");
-    archive_.addMemoryToArchive(text.data(), static_cast<std::uint32_t>(text.size() * 2),
-        L"vosselAllConfig.xml", L"Config\\");
-    archive_.addMemoryToArchive("abc", 3, L"some\\folder\\inner.bin", L"");
+    static_cast<void>(archive_.addFileToArchive(settings));
+    static_cast<void>(archive_.addFileToArchive(empty.c_str()));
+    static_cast<void>(archive_.addFileToArchive(info, L"SystemInfo\\"));
+    static_cast<void>(archive_.addMemoryToArchive(text.data(), static_cast<std::uint32_t>(text.size() * 2),
+        L"vosselAllConfig.xml", L"Config\\"));
+    static_cast<void>(archive_.addMemoryToArchive("abc", 3, L"some\\folder\\inner.bin", L""));
     const auto entries = finishAndRead();
 
     EXPECT_EQ(entryNames(entries), (std::vector<std::string>{"VosselPRT.ini", "empty.log",
@@ -137,8 +137,8 @@ TEST_F(ArchiveWriter, FilesAndMemoryBlocksComeBackInOrderWithTheirNamesBytesAndD
 TEST_F(ArchiveWriter, SmallArchivesKeepTheClassicFormWithUtf8Names)
 {
     const std::wstring umlaut = file(L"\u00e4.txt", "umlaut");
-    archive_.addFileToArchive(umlaut, L"\u00dcber\\");
-    archive_.addMemoryToArchive("abc", 3, L"plain.txt", L"");
+    static_cast<void>(archive_.addFileToArchive(umlaut, L"\u00dcber\\"));
+    static_cast<void>(archive_.addMemoryToArchive("abc", 3, L"plain.txt", L""));
     const auto entries = finishAndRead();
     ASSERT_EQ(entryNames(entries), (std::vector<std::string>{"\xC3\x9C" "ber\\\xC3\xA4.txt", "plain.txt"}));
 
@@ -188,10 +188,10 @@ TEST_F(ArchiveWriter, EveryEntryTellsItsSizeChecksumAndDigest)
 
 TEST_F(ArchiveWriter, MissingFilesAndEmptyNamesMakeNoEntry)
 {
-    archive_.addFileToArchive(temp_.path() + L"missing.dmp");
-    archive_.addFileToArchive(std::wstring());
-    archive_.addFileToArchive(static_cast<const wchar_t*>(nullptr));
-    archive_.addMemoryToArchive("abc", 3, L"", L"Config\\");
+    static_cast<void>(archive_.addFileToArchive(temp_.path() + L"missing.dmp"));
+    static_cast<void>(archive_.addFileToArchive(std::wstring()));
+    static_cast<void>(archive_.addFileToArchive(static_cast<const wchar_t*>(nullptr)));
+    static_cast<void>(archive_.addMemoryToArchive("abc", 3, L"", L"Config\\"));
     const auto entries = finishAndRead();
 
     EXPECT_TRUE(entries.empty());
@@ -216,9 +216,9 @@ TEST_F(ArchiveWriter, ArchivePassing16MiBInsideAnEntryStaysWholeAndValid)
     const std::wstring dump = file(L"fulldump.dmp", big);
     const std::wstring after = file(L"after.txt", "last entry");
     const unsigned char* buffer = archive_.data().buffer();
-    archive_.addFileToArchive(before);
-    archive_.addFileToArchive(dump);
-    archive_.addFileToArchive(after);
+    static_cast<void>(archive_.addFileToArchive(before));
+    static_cast<void>(archive_.addFileToArchive(dump));
+    static_cast<void>(archive_.addFileToArchive(after));
     const auto entries = finishAndRead();
 
     // The buffer grew in place.
@@ -237,10 +237,10 @@ TEST_F(ArchiveWriter, TwoArchivesOpenAtOnceKeepTheirOwnEntries)
     CZipArchive second;
     ASSERT_TRUE(second.beginArchive());
     const std::string big(3 * 1024 * 1024, 'b');
-    archive_.addMemoryToArchive("first one", 9, L"one.txt", L"");
-    second.addMemoryToArchive("second one", 10, L"one.txt", L"");
-    second.addMemoryToArchive(big.data(), static_cast<std::uint32_t>(big.size()), L"big.bin", L"");
-    archive_.addMemoryToArchive("first two", 9, L"two.txt", L"");
+    static_cast<void>(archive_.addMemoryToArchive("first one", 9, L"one.txt", L""));
+    static_cast<void>(second.addMemoryToArchive("second one", 10, L"one.txt", L""));
+    static_cast<void>(second.addMemoryToArchive(big.data(), static_cast<std::uint32_t>(big.size()), L"big.bin", L""));
+    static_cast<void>(archive_.addMemoryToArchive("first two", 9, L"two.txt", L""));
     EXPECT_NE(second.data().buffer(), archive_.data().buffer());
     second.finishArchive();
     const std::wstring secondPath = temp_.path() + L"second.zip";
@@ -320,8 +320,8 @@ TEST_F(ArchiveWriterThreads, EntriesAroundThePieceSizeReadBackWithOneThreadAndWi
             const ZipEntryResult added = archive_.addFileToArchive(file(name, input.bytes));
             EXPECT_EQ(added.size, input.bytes.size()) << input.what;
             // The same bytes from memory take the same way.
-            archive_.addMemoryToArchive(input.bytes.data(), static_cast<std::uint32_t>(input.bytes.size()),
-                L"mem-" + name, L"Memory\\");
+            static_cast<void>(archive_.addMemoryToArchive(input.bytes.data(), static_cast<std::uint32_t>(input.bytes.size()),
+                L"mem-" + name, L"Memory\\"));
             expectedNames.push_back(narrow(name));
             expectedNames.push_back("Memory\\mem-" + narrow(name));
             for (int copy = 0; copy < 2; ++copy) {
@@ -375,8 +375,8 @@ TEST_F(ArchiveWriterThreads, CompressesAsWellAsOneStreamAtTheDefaultLevel)
     for (unsigned threads : {1u, 2u}) {
         setDeflateThreads(threads);
         const std::uint32_t before = archive_.writtenEndForTesting();
-        archive_.addMemoryToArchive(log.data(), static_cast<std::uint32_t>(log.size()),
-            L"log" + std::to_wstring(threads) + L".txt", L"");
+        static_cast<void>(archive_.addMemoryToArchive(log.data(), static_cast<std::uint32_t>(log.size()),
+            L"log" + std::to_wstring(threads) + L".txt", L""));
         sizes.push_back(archive_.writtenEndForTesting() - before);
     }
     EXPECT_LE(sizes[1], sizes[0] + sizes[0] / 200) << sizes[0] << " " << sizes[1];
@@ -416,7 +416,7 @@ TEST_F(ArchiveWriter, AFileWhoseReadFailsPartWayLeavesNoEntry)
     const std::wstring after = file(L"after.txt", "after");
     SetEnvironmentVariableW(L"VOSSEL_PRT_TEST_FAILING_READ", L"vossel.log");
     std::vector<std::wstring> paths;
-    archive_.addFileToArchive(before);
+    static_cast<void>(archive_.addFileToArchive(before));
     for (const Case& c : cases) {
         SetEnvironmentVariableW(L"VOSSEL_PRT_TEST_FAILING_READ_AT", c.failsAt);
         const std::wstring folder = temp_.path() + std::wstring(c.failsAt) + std::to_wstring(paths.size()) + L"\\";
@@ -464,10 +464,10 @@ TEST_F(ArchiveWriterOutOfRoom, AnEntryThatDoesNotFitIsLeftOutWithOneLogLine)
 
     CZipArchive archive;
     ASSERT_TRUE(archive.beginArchive());
-    archive.addFileToArchive(first);
-    archive.addFileToArchive(dump);
-    archive.addMemoryToArchive(noise.data(), static_cast<std::uint32_t>(noise.size()), L"copy.bin", L"");
-    archive.addFileToArchive(last);
+    static_cast<void>(archive.addFileToArchive(first));
+    static_cast<void>(archive.addFileToArchive(dump));
+    static_cast<void>(archive.addMemoryToArchive(noise.data(), static_cast<std::uint32_t>(noise.size()), L"copy.bin", L""));
+    static_cast<void>(archive.addFileToArchive(last));
     archive.finishArchive();
     const std::wstring path = temp_.path() + L"report.zip";
     ASSERT_TRUE(archive.writeArchiveFile(path));

@@ -44,9 +44,9 @@ public:
 std::string zipOf(const std::vector<std::pair<std::wstring, std::string>>& entries)
 {
     CZipArchive archive;
-    archive.beginArchive();
+    EXPECT_TRUE(archive.beginArchive());
     for (const auto& [name, bytes] : entries) {
-        archive.addMemoryToArchive(bytes.data(), static_cast<std::uint32_t>(bytes.size()), name, L"");
+        static_cast<void>(archive.addMemoryToArchive(bytes.data(), static_cast<std::uint32_t>(bytes.size()), name, L""));
     }
     archive.finishArchive();
     return std::string(reinterpret_cast<const char*>(archive.data().buffer()), archive.data().length());
@@ -142,10 +142,10 @@ TEST_F(Encryption, SavedReportDecryptsToThePlainArchiveByteForByte)
 {
     const EncryptionOn settings(base64Of(certificate_->der));
     CZipArchive archive;
-    archive.beginArchive();
+    EXPECT_TRUE(archive.beginArchive());
     const std::string dump(3 * 1024 * 1024, 'd');
-    archive.addMemoryToArchive(dump.data(), static_cast<std::uint32_t>(dump.size()), L"fulldump.dmp", L"");
-    archive.addMemoryToArchive("ini", 3, L"VosselPRT.ini", L"");
+    static_cast<void>(archive.addMemoryToArchive(dump.data(), static_cast<std::uint32_t>(dump.size()), L"fulldump.dmp", L""));
+    static_cast<void>(archive.addMemoryToArchive("ini", 3, L"VosselPRT.ini", L""));
     archive.finishArchive();
     const std::string plain(reinterpret_cast<const char*>(archive.data().buffer()), archive.data().length());
 

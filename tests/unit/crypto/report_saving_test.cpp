@@ -88,8 +88,8 @@ TEST_F(ReportSaving, ADiskThatFillsUpLeavesNoReportAndKeepsTheEarlierOne)
         const size_t linesBefore = readLogMessages(getLogFilePath()).size();
 
         CZipArchive archive;
-        archive.beginArchive();
-        archive.addMemoryToArchive(dump.data(), static_cast<std::uint32_t>(dump.size()), L"fulldump.dmp", L"");
+        EXPECT_TRUE(archive.beginArchive());
+        static_cast<void>(archive.addMemoryToArchive(dump.data(), static_cast<std::uint32_t>(dump.size()), L"fulldump.dmp", L""));
         archive.finishArchive();
         std::wstring temporary;
         {
@@ -133,8 +133,8 @@ TEST_F(ReportSaving, AnArchiveThatWasNeverFinishedIsNotSaved)
     ASSERT_TRUE(writeFileBytes(output, "earlier report"));
 
     CZipArchive archive;
-    archive.beginArchive();
-    archive.addMemoryToArchive("half", 4, L"half.txt", L"");
+    EXPECT_TRUE(archive.beginArchive());
+    static_cast<void>(archive.addMemoryToArchive("half", 4, L"half.txt", L""));
     // The collection stopped here: the archive has no end.
     const std::wstring temporary = saveReportArchive(archive, kArchiveFileName, settings).path;
     const bool reachedOutput = moveReportFile(temporary, output);

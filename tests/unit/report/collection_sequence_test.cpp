@@ -46,7 +46,7 @@ public:
         bool operator==(const Left& other) const { return path == other.path && reason == other.reason; }
     };
 
-    void addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment) override
+    void addFile(const std::wstring& path, const std::wstring& prefix, EntryTreatment treatment, FileFound) override
     {
         if (!path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
             const EntrySource source = treatment == EntryTreatment::Generated ? EntrySource::Generated : EntrySource::File;
@@ -57,6 +57,10 @@ public:
         const EntryOrigin& origin) override
     {
         entries.push_back({prefix + fileName(name), origin.source, origin.treatment, origin.path});
+    }
+    void addEarlierRunFile(const std::wstring& path, const std::wstring& entryName, const std::wstring&) override
+    {
+        entries.push_back({entryName, EntrySource::EarlierRun, EntryTreatment::Generated, path});
     }
     void leftOut(const std::wstring& path, LeftOutReason reason) override { left.push_back({path, reason}); }
 
