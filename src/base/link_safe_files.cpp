@@ -107,6 +107,10 @@ EntryHandle openEntry(const std::wstring& path, DWORD access, DWORD share, DWORD
 
 bool removeLinkAt(const std::wstring& path)
 {
+    // Mostly nothing is there yet: that costs one look.
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
     {
         const EntryHandle entry =
             openEntry(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -38,7 +38,9 @@ ExistingDump examineExistingDump(const std::wstring& path)
 
 bool isFoundDumpToUse(const std::wstring& path)
 {
-    return isCompleteMinidumpFile(path, false) && !hasToolDumpMarkFile(path);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)
+        && !hasToolDumpMarkFile(path);
 }
 
 bool publishDump(const std::wstring& partialPath, const std::wstring& path)

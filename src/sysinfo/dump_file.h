@@ -30,8 +30,8 @@ ExistingDump examineExistingDump(const std::wstring& path);
 // log line, when it cannot; the partial file is then deleted.
 [[nodiscard]] bool publishDump(const std::wstring& partialPath, const std::wstring& path);
 
-// Whether the file at path is a dump to send as it is: a complete dump that no run of the tool made
-// (one made by hand, or by the client when it crashed). Nothing is logged.
+// Whether the file at path is one to send as it is where the run writes no dump: any file there that
+// no run of the tool made (a dump made by hand, or by the client when it crashed). Nothing is logged.
 bool isFoundDumpToUse(const std::wstring& path);
 
 // After a dump that could not be written: when the incomplete file found before is still at path

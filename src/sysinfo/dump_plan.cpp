@@ -120,7 +120,7 @@ void findEarlierDumps(const std::wstring& dumpPath, std::vector<EarlierDump>& ea
 }
 
 // Whether a dump of this run at path goes into the report: the one written now, or, when nothing is
-// written there, one found that the user or the client made.
+// written there, a file found there that no run of the tool made (by hand, or by the client).
 void planThisRunsDump(const std::wstring& path, bool written, DumpPlan& plan)
 {
     if (!path.empty() && (written || isFoundDumpToUse(path))) {
@@ -185,17 +185,19 @@ std::wstring earlierDumpAccount(const SYSTEMTIME& madeUtc, const DumpFacts& fact
 DumpPlan planDumps(const CApReportIni& settings, bool stageFlag, bool dumpCompanion)
 {
     DumpPlan plan;
-    if (!stageFlag) {
-        return plan;
-    }
-    if (settings.isDumpFileDisabled()) {
-        plan.stage = DumpPlan::Stage::Disabled;
+    const std::wstring companionPath = settings.getDntDumpFilePath(false);
+    const std::wstring companion64Path = settings.getDntDumpFilePath(true);
+    if (!stageFlag || settings.isDumpFileDisabled()) {
+        plan.stage = stageFlag ? DumpPlan::Stage::Disabled : DumpPlan::Stage::Off;
+        // No dump is taken; the companion's files that are there go in as the collection always
+        // took them, unless an earlier run of the tool made them.
+        for (const std::wstring& path : {companionPath, companion64Path}) {
+            planThisRunsDump(path, false, plan);
+        }
         return plan;
     }
     plan.stage = DumpPlan::Stage::On;
     plan.clientDump = crashDumpFolder() + kClientDumpFileName;
-    const std::wstring companionPath = settings.getDntDumpFilePath(false);
-    const std::wstring companion64Path = settings.getDntDumpFilePath(true);
 
     // Set aside first, so that no dump of this run is written where one of theirs lies.
     for (const std::wstring& path : {plan.clientDump, companionPath, companion64Path}) {

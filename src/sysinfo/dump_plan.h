@@ -45,8 +45,8 @@ struct CompanionDump {
 
 struct DumpPlan {
     enum class Stage {
-        Off,      // "/fulldump 0": nothing at all
-        Disabled, // DisableDUMPFile: one log line, nothing else
+        Off,      // "/fulldump 0": no dump is taken or set aside, and nothing is logged
+        Disabled, // DisableDUMPFile: the same, with one log line
         On,
     };
     Stage stage = Stage::Off;
@@ -54,7 +54,7 @@ struct DumpPlan {
     std::wstring clientDump; // the client's dump path; empty unless the stage is on
     std::vector<EarlierDump> earlier;
     // What the report holds when every dump is written: this run's dumps (client, companion, 64-bit
-    // companion), then the earlier runs' dumps.
+    // companion; with the stage off, the companion's files found there), then the earlier runs' dumps.
     std::vector<ReportDump> entries;
 };
 

@@ -42,11 +42,12 @@ std::vector<bool> setEarlierDumpsAside(const std::vector<EarlierDump>& earlier)
 DumpStageResult createDumpFiles(const CApReportIni& settings, const DumpPlan& plan)
 {
     DumpStageResult result;
-    if (plan.stage == DumpPlan::Stage::Off) {
-        return result;
-    }
-    if (plan.stage == DumpPlan::Stage::Disabled) {
-        writeLogLine(L"No dump file will be created");
+    if (plan.stage != DumpPlan::Stage::On) {
+        if (plan.stage == DumpPlan::Stage::Disabled) {
+            writeLogLine(L"No dump file will be created");
+        }
+        // Only files found at the companion's dump paths: nothing to write.
+        result.dumps = plan.entries;
         return result;
     }
     const std::vector<bool> setAside = setEarlierDumpsAside(plan.earlier);

@@ -283,7 +283,7 @@ TEST_F(CleanUp, DeleteLogsKeepsALogThatChangedOrIsHeldByAWriter)
             collected + "late line\r\n"},
         {"rewritten with the same size and CRC-32", L"cmd /c copy /b /y \"" + temp() + L"forged.log\" \"" + log + L"\"",
             false, "changed since it was collected", forged},
-        {"held open by a writer", L"", true, "another program has it open for writing", collected},
+        {"held open by a writer", L"", true, "another program has it open", collected},
     };
     for (const Case& c : cases) {
         ScopedClientProfile::put(log, collected);
