@@ -84,6 +84,14 @@ OpenedEntry openedEntryOf(HANDLE handle, const std::wstring& path)
         != CSTR_EQUAL) {
         return OpenedEntry::ALink;
     }
+    // Mostly the final path spells the folder as the path does: then it is that folder.
+    const std::wstring finalFolderText = folderPart(final.rfind(L"\\\\?\\", 0) == 0 ? final.substr(4) : final);
+    const std::wstring ownFolderText = folderPart(full);
+    if (CompareStringOrdinal(finalFolderText.c_str(), static_cast<int>(finalFolderText.size()), ownFolderText.c_str(),
+            static_cast<int>(ownFolderText.size()), TRUE)
+        == CSTR_EQUAL) {
+        return OpenedEntry::TheFile;
+    }
     const std::optional<FileIdentity> finalFolder = identityOfPath(folderPart(final));
     const std::optional<FileIdentity> ownFolder = identityOfPath(openableFolder(folderPart(full)));
     if (!finalFolder || !ownFolder) {
