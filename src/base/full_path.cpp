@@ -31,11 +31,6 @@ std::wstring longPathOf(const std::wstring& path)
     return longPath;
 }
 
-bool equalIgnoringCase(const wchar_t* a, std::size_t aLength, const wchar_t* b, std::size_t bLength)
-{
-    return CompareStringOrdinal(a, static_cast<int>(aLength), b, static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
-}
-
 // comparablePath of a path already in full.
 std::wstring comparableFullPath(const std::wstring& full)
 {
@@ -50,20 +45,6 @@ std::wstring comparableFullPath(const std::wstring& full)
     }
     const std::wstring folder = longPathOf(full.substr(0, slash + 1));
     return folder.empty() ? full : folder + full.substr(slash + 1);
-}
-
-// What follows the last backslash of a full path (GetFullPathNameW has turned slashes into them).
-std::wstring_view ownName(const std::wstring& fullPath)
-{
-    const std::size_t cut = fullPath.find_last_of(L'\\');
-    return cut == std::wstring::npos ? std::wstring_view(fullPath) : std::wstring_view(fullPath).substr(cut + 1);
-}
-
-// The folder part of a full path, its last backslash included.
-std::wstring folderOf(const std::wstring& fullPath)
-{
-    const std::size_t cut = fullPath.find_last_of(L'\\');
-    return cut == std::wstring::npos ? std::wstring() : fullPath.substr(0, cut + 1);
 }
 
 // Two folders are one when the file system says so; when it cannot say for either, their
@@ -85,10 +66,28 @@ bool isSameFolder(const std::wstring& a, const std::wstring& b)
             *text += L'\\';
         }
     }
-    return equalIgnoringCase(first.data(), first.size(), second.data(), second.size());
+    return equalIgnoringCase(first, second);
 }
 
 } // namespace
+
+bool equalIgnoringCase(std::wstring_view a, std::wstring_view b)
+{
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE)
+        == CSTR_EQUAL;
+}
+
+std::wstring_view nameOfPath(std::wstring_view path)
+{
+    const std::size_t cut = path.find_last_of(L'\\');
+    return cut == std::wstring_view::npos ? path : path.substr(cut + 1);
+}
+
+std::wstring folderOfPath(const std::wstring& path)
+{
+    const std::size_t cut = path.find_last_of(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+}
 
 std::wstring fullPathOf(const std::wstring& path)
 {
@@ -133,12 +132,10 @@ bool isSamePath(const std::wstring& a, const std::wstring& b)
     // A file not made yet (or one the system will not open): the same name in the same folder.
     const std::wstring fullA = fullPathOf(a);
     const std::wstring fullB = fullPathOf(b);
-    const std::wstring_view nameA = ownName(fullA);
-    const std::wstring_view nameB = ownName(fullB);
-    if (!equalIgnoringCase(nameA.data(), nameA.size(), nameB.data(), nameB.size())) {
+    if (!equalIgnoringCase(nameOfPath(fullA), nameOfPath(fullB))) {
         return false;
     }
-    return isSameFolder(folderOf(fullA), folderOf(fullB));
+    return isSameFolder(folderOfPath(fullA), folderOfPath(fullB));
 }
 
 bool isEntryOfFolder(const std::wstring& path, const std::wstring& folder, std::wstring& name)
@@ -147,8 +144,8 @@ bool isEntryOfFolder(const std::wstring& path, const std::wstring& folder, std::
         return false;
     }
     const std::wstring full = fullPathOf(path);
-    const std::wstring_view own = ownName(full);
-    if (own.empty() || own.size() == full.size() || !isSameFolder(folderOf(full), folder)) {
+    const std::wstring_view own = nameOfPath(full);
+    if (own.empty() || own.size() == full.size() || !isSameFolder(folderOfPath(full), folder)) {
         return false;
     }
     name = own;

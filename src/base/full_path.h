@@ -1,8 +1,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace prt {
+
+// Whether a and b are the same text without regard to case, as the file system compares names.
+bool equalIgnoringCase(std::wstring_view a, std::wstring_view b);
+
+// What follows the last backslash of path (all of it when it has none), and what comes before, that
+// backslash included (nothing when it has none).
+std::wstring_view nameOfPath(std::wstring_view path);
+std::wstring folderOfPath(const std::wstring& path);
 
 // The path as the system spells it in full (GetFullPathNameW), without a length limit; the text
 // itself when the system cannot say.

@@ -30,24 +30,14 @@ std::wstring finalPathOf(HANDLE handle)
     return {};
 }
 
-// A full path's folder, as the system opens it (a drive's root keeps its backslash), and own name.
+// A full path's folder as the system opens it: without its last backslash, but for a drive's root.
 std::wstring folderPart(const std::wstring& fullPath)
 {
-    const std::size_t cut = fullPath.find_last_of(L'\\');
-    if (cut == std::wstring::npos) {
-        return {};
-    }
-    std::wstring folder = fullPath.substr(0, cut);
-    if (!folder.empty() && folder.back() == L':') {
-        folder += L'\\';
+    std::wstring folder = folderOfPath(fullPath);
+    if (folder.size() > 1 && folder[folder.size() - 2] != L':') {
+        folder.pop_back();
     }
     return folder;
-}
-
-std::wstring namePart(const std::wstring& fullPath)
-{
-    const std::size_t cut = fullPath.find_last_of(L'\\');
-    return cut == std::wstring::npos ? fullPath : fullPath.substr(cut + 1);
 }
 
 // A folder path that the system opens whatever its length.
@@ -77,19 +67,11 @@ OpenedEntry openedEntryOf(HANDLE handle, const std::wstring& path)
     if (final.empty()) {
         return OpenedEntry::Unknown;
     }
-    const std::wstring finalName = namePart(final);
-    const std::wstring ownName = namePart(full);
-    if (CompareStringOrdinal(finalName.c_str(), static_cast<int>(finalName.size()), ownName.c_str(),
-            static_cast<int>(ownName.size()), TRUE)
-        != CSTR_EQUAL) {
+    if (!equalIgnoringCase(nameOfPath(final), nameOfPath(full))) {
         return OpenedEntry::ALink;
     }
     // Mostly the final path spells the folder as the path does: then it is that folder.
-    const std::wstring finalFolderText = folderPart(final.rfind(L"\\\\?\\", 0) == 0 ? final.substr(4) : final);
-    const std::wstring ownFolderText = folderPart(full);
-    if (CompareStringOrdinal(finalFolderText.c_str(), static_cast<int>(finalFolderText.size()), ownFolderText.c_str(),
-            static_cast<int>(ownFolderText.size()), TRUE)
-        == CSTR_EQUAL) {
+    if (equalIgnoringCase(folderOfPath(final.rfind(L"\\\\?\\", 0) == 0 ? final.substr(4) : final), folderOfPath(full))) {
         return OpenedEntry::TheFile;
     }
     const std::optional<FileIdentity> finalFolder = identityOfPath(folderPart(final));

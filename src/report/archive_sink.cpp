@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "base/diagnostic_log.h"
+#include "base/full_path.h"
 #include "platform/vosselutils/text.h"
 #include "report/manifest.h"
 
@@ -62,9 +63,7 @@ void CArchiveSink::addEarlierRunFile(const std::wstring& path, const std::wstrin
     const std::wstring& account)
 {
     // The file was set aside under the entry's own name: the entry's folder is the prefix.
-    const std::size_t cut = entryName.find_last_of(L'\\');
-    const std::wstring prefix = cut == std::wstring::npos ? std::wstring() : entryName.substr(0, cut + 1);
-    addNamedFile(prefix, EntryOrigin{EntrySource::EarlierRun, EntryTreatment::Generated, path, account}, L"", false,
+    addNamedFile(folderOfPath(entryName), EntryOrigin{EntrySource::EarlierRun, EntryTreatment::Generated, path, account}, L"", false,
         FileFound::AtFixedPlace);
 }
 

@@ -8,6 +8,7 @@
 
 #include "archive/source_file.h"
 #include "archive/zip_archive.h"
+#include "base/full_path.h"
 #include "platform/vosselutils/text.h"
 
 namespace prt {
@@ -18,6 +19,17 @@ std::wstring folded(std::wstring path)
 {
     std::transform(path.begin(), path.end(), path.begin(), [](wchar_t c) { return std::towlower(c); });
     return path;
+}
+
+// The size the file at path has now, as the entry's; unknown when the system cannot say.
+void noteSizeNow(const std::wstring& path, DeliveredEntry& entry)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (GetFileAttributesExW(longPathForm(path).c_str(), GetFileExInfoStandard, &data)) {
+        entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    } else {
+        entry.sizeKnown = false;
+    }
 }
 
 } // namespace
@@ -58,16 +70,9 @@ void CPreviewSink::addEarlierRunFile(const std::wstring& path, const std::wstrin
     const std::wstring& account)
 {
     DeliveredEntry entry;
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (GetFileAttributesExW(longPathForm(path).c_str(), GetFileExInfoStandard, &data)) {
-        entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    } else {
-        entry.sizeKnown = false;
-    }
+    noteSizeNow(path, entry);
     entry.origin = {EntrySource::EarlierRun, EntryTreatment::Generated, path, account};
-    const std::size_t cut = entryName.find_last_of(L'\\');
-    const std::wstring prefix = cut == std::wstring::npos ? std::wstring() : entryName.substr(0, cut + 1);
-    entry.name = takeName(entryName, prefix, entry.origin, L"", false);
+    entry.name = takeName(entryName, folderOfPath(entryName), entry.origin, L"", false);
     contents_.entries.push_back(entry);
 }
 
@@ -104,12 +109,7 @@ void CPreviewSink::addNamedFile(const std::wstring& path, const std::wstring& pr
     case SourceFileProblem::None:
         break;
     }
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (GetFileAttributesExW(longPathForm(path).c_str(), GetFileExInfoStandard, &data)) {
-        entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    } else {
-        entry.sizeKnown = false;
-    }
+    noteSizeNow(path, entry);
     entry.origin = {EntrySource::File, treatment, path};
     entry.name = takeName(path, prefix, entry.origin, label, chosenByUser);
     contents_.entries.push_back(entry);

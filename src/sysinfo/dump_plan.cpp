@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/full_path.h"
 #include "base/scoped_find_handle.h"
 #include "base/scoped_handle.h"
 #include "platform/vosselutils/system_utils.h"
@@ -24,24 +25,6 @@ std::pair<std::wstring, std::wstring> splitExtension(const std::wstring& fileNam
         return {fileName, L""};
     }
     return {fileName.substr(0, dot), fileName.substr(dot)};
-}
-
-std::wstring folderOf(const std::wstring& path)
-{
-    const std::size_t cut = path.find_last_of(L'\\');
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
-}
-
-std::wstring fileNameOf(const std::wstring& path)
-{
-    const std::size_t cut = path.find_last_of(L'\\');
-    return cut == std::wstring::npos ? path : path.substr(cut + 1);
-}
-
-bool equalIgnoringCase(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE)
-        == CSTR_EQUAL;
 }
 
 bool allDigits(const std::wstring& text, std::size_t from, std::size_t count)
@@ -83,12 +66,12 @@ void findEarlierDumps(const std::wstring& dumpPath, std::vector<EarlierDump>& ea
     if (dumpPath.empty()) {
         return;
     }
-    const std::wstring folder = folderOf(dumpPath);
-    const std::wstring name = fileNameOf(dumpPath);
+    const std::wstring folder = folderOfPath(dumpPath);
+    const std::wstring name(nameOfPath(dumpPath));
     const auto plannedOrThere = [&](const std::wstring& candidate) {
         return exists(folder + candidate)
             || std::any_of(earlier.begin(), earlier.end(),
-                [&](const EarlierDump& dump) { return equalIgnoringCase(fileNameOf(dump.asidePath), candidate); });
+                [&](const EarlierDump& dump) { return equalIgnoringCase(nameOfPath(dump.asidePath), candidate); });
     };
     if (isCompleteMinidumpFile(dumpPath, false)) {
         const DumpFacts facts = readDumpFactsFile(dumpPath);
@@ -223,7 +206,7 @@ DumpPlan planDumps(const CApReportIni& settings, bool stageFlag, bool dumpCompan
         planThisRunsDump(path, plan.companion && plan.companion->path == path, plan);
     }
     for (const EarlierDump& dump : plan.earlier) {
-        plan.entries.push_back({dump.path, kEarlierFolder + fileNameOf(dump.asidePath), dump.account});
+        plan.entries.push_back({dump.path, kEarlierFolder + std::wstring(nameOfPath(dump.asidePath)), dump.account});
     }
     return plan;
 }

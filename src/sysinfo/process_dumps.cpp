@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -15,26 +16,24 @@ namespace prt {
 
 namespace {
 
-// Moves each earlier run's dump to the name the plan gave it, never over another file. False for a
-// dump that stays where it is: the report then does not hold it, and no dump is written over it.
-std::vector<bool> setEarlierDumpsAside(const std::vector<EarlierDump>& earlier)
+// Moves each earlier run's dump to the name the plan gave it, never over another file, and gives
+// where each now lies. One that stays where it is is not there: the report then does not hold it,
+// and no dump is written over it.
+std::map<std::wstring, std::wstring> setEarlierDumpsAside(const std::vector<EarlierDump>& earlier)
 {
-    std::vector<bool> moved;
+    std::map<std::wstring, std::wstring> setAside;
     for (const EarlierDump& dump : earlier) {
         if (dump.asidePath == dump.path) {
-            moved.push_back(true);
-            continue;
-        }
-        if (MoveFileExW(dump.path.c_str(), dump.asidePath.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            setAside[dump.path] = dump.asidePath;
+        } else if (MoveFileExW(dump.path.c_str(), dump.asidePath.c_str(), MOVEFILE_WRITE_THROUGH)) {
             writeLogLine(L"dump file exists but an earlier run made it, it is set aside as " + dump.asidePath
                 + L" for the report: " + dump.path);
-            moved.push_back(true);
+            setAside[dump.path] = dump.asidePath;
         } else {
             writeErrorLogLine(L"Failed to set aside the dump file of an earlier run " + dump.path, GetLastError());
-            moved.push_back(false);
         }
     }
-    return moved;
+    return setAside;
 }
 
 } // namespace
@@ -50,7 +49,7 @@ DumpStageResult createDumpFiles(const CApReportIni& settings, const DumpPlan& pl
         result.dumps = plan.entries;
         return result;
     }
-    const std::vector<bool> setAside = setEarlierDumpsAside(plan.earlier);
+    const std::map<std::wstring, std::wstring> setAside = setEarlierDumpsAside(plan.earlier);
 
     std::set<std::wstring> notWritten;
     if (plan.companion) {
@@ -84,10 +83,8 @@ DumpStageResult createDumpFiles(const CApReportIni& settings, const DumpPlan& pl
             }
             continue;
         }
-        for (std::size_t i = 0; i < plan.earlier.size(); ++i) {
-            if (plan.earlier[i].path == dump.path && setAside[i]) {
-                result.dumps.push_back({plan.earlier[i].asidePath, dump.entryName, dump.account});
-            }
+        if (const auto aside = setAside.find(dump.path); aside != setAside.end()) {
+            result.dumps.push_back({aside->second, dump.entryName, dump.account});
         }
     }
     return result;
