@@ -90,3 +90,21 @@ prt_use_wine() {
     PRT_WINE_KIND=$1
     WINEPREFIX=$(prt_wine_prefix "$1")
 }
+
+# Wine's WoW64 mode runs 32-bit code inside a 64-bit process through the kernel's 32-bit code
+# segment. Some virtual machines give user programs none: there every 32-bit instruction faults and
+# the Wine process dies by a signal before the program prints a word.
+# prt_win32_lane: prints "runs", "no-32-bit-code SIGNAL" or "failed STATUS OUTPUT" for a first run
+# of the built 32-bit tool ("/?") under the WoW64 Wine.
+prt_win32_lane() {
+    local output status=0
+    output=$(prt_wine_command win32 wine "$PRT_ROOT/build/win32/bin/VosselPRT.exe" "/?" </dev/null 2>/dev/null) \
+        || status=$?
+    if [ "$status" -ge 128 ] && [ -z "$output" ]; then
+        echo "no-32-bit-code $((status - 128))"
+    elif [ "$status" -ne 0 ] || [[ "$output" != Usage:* ]]; then
+        echo "failed $status $output"
+    else
+        echo runs
+    fi
+}
