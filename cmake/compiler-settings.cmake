@@ -10,3 +10,17 @@ if(WIN32)
   # Every module carries its own C++ runtime, libgcc and winpthread, so nothing extra ships beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
+
+# The debug information of a module goes into MODULE.debug beside it, named in the module by a debug
+# link. In the image it is part of what the loader maps at every start (Wine reads the whole image):
+# most of each module's size, and a start of the tool that only printed its usage took a sixth
+# longer with it. The unwind tables that stack walks read stay in the image.
+function(prt_split_debug_info target)
+  if(WIN32 AND CMAKE_OBJCOPY)
+    set(file $<TARGET_FILE_NAME:${target}>)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${file}.debug ${file}
+      WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}> VERBATIM)
+  endif()
+endfunction()

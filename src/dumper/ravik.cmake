@@ -10,3 +10,4 @@ target_include_directories(Ravik PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${ravik_base_
 target_link_options(Ravik PRIVATE -municode)
 target_link_libraries(Ravik PRIVATE dbghelp)
 set_target_properties(Ravik PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PRT_RAVIK_OUTPUT_DIR})
+prt_split_debug_info(Ravik)
