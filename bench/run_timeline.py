@@ -29,6 +29,14 @@ class Timeline:
     # (seconds since the launch, text) of every console line, in the order they arrived.
     lines: list = field(default_factory=list)
     exit_code: int = 0
+    # (seconds since the launch, busy jiffies, all jiffies) of the whole machine, every 20 ms.
+    load: list = field(default_factory=list)
+
+
+def _machine_jiffies():
+    with open("/proc/stat") as stat:
+        values = [int(v) for v in stat.readline().split()[1:]]
+    return sum(values) - values[3] - values[4], sum(values)  # less idle and iowait
 
 
 def run(command, cwd=None):
@@ -53,12 +61,43 @@ def run(command, cwd=None):
         if pending.strip():
             timeline.lines.append((time.monotonic() - start, pending.decode("utf-8", "replace").strip()))
 
+    ended = threading.Event()
+
+    def sample():
+        while not ended.is_set():
+            timeline.load.append((time.monotonic() - start, *_machine_jiffies()))
+            ended.wait(0.02)
+        timeline.load.append((time.monotonic() - start, *_machine_jiffies()))
+
     reader = threading.Thread(target=read)
+    sampler = threading.Thread(target=sample)
     reader.start()
+    sampler.start()
     timeline.exit_code = child.wait()
     timeline.wall = time.monotonic() - start
+    ended.set()
     reader.join()
+    sampler.join()
     return timeline
+
+
+def busy_share(timeline, begin, end):
+    """How busy the whole machine (every processor) was from begin to end, 0 to 1; None when the
+    samples do not cover the span."""
+    inside = [sample for sample in timeline.load if begin <= sample[0] <= end]
+    if len(inside) < 2 or inside[-1][2] == inside[0][2]:
+        return None
+    return (inside[-1][1] - inside[0][1]) / (inside[-1][2] - inside[0][2])
+
+
+def phases(timeline):
+    """(label, begin, end) of the spans the console lines mark off."""
+    first, saving, clean_up = _first(timeline, FIRST_STAGE), _first(timeline, SAVING), _first(timeline, CLEAN_UP)
+    marks = [("start, up to the first stage line", 0.0, first),
+             ("settings to the last entry (the collection)", first, saving),
+             ("saving and moving the report", saving, clean_up),
+             ("clean-up and the process ending", clean_up, timeline.wall)]
+    return [(label, begin, end) for label, begin, end in marks if begin is not None and end is not None]
 
 
 def manifest_of(report):
@@ -112,8 +151,21 @@ def print_rows(named_rows, wall_label="wall"):
     print(f"  {wall_label:{width}} " + " ".join(f"{wall:10.3f}" for _, _, wall in named_rows))
 
 
+def print_busy(timeline):
+    """How busy the machine's processors were in each span of the run: where they were all busy,
+    overlapping more of the run's work cannot make it quicker, only less work can."""
+    print("  how busy the machine's processors were (all of them, every process):")
+    for label, begin, end in phases(timeline):
+        share = busy_share(timeline, begin, end)
+        print(f"    {label:45} {end - begin:6.3f} s  " + (f"{share * 100:3.0f} % busy" if share is not None else "-"))
+    share = busy_share(timeline, 0.0, timeline.wall)
+    if share is not None:
+        print(f"    {'the whole run':45} {timeline.wall:6.3f} s  {share * 100:3.0f} % busy")
+
+
 if __name__ == "__main__":
     report = sys.argv[1]
     command = sys.argv[sys.argv.index("--") + 1:]
     timeline = run(command)
     print_rows([("seconds", rows(timeline, manifest_of(report)), timeline.wall)])
+    print_busy(timeline)
