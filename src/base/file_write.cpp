@@ -11,7 +11,11 @@ namespace prt {
 
 namespace {
 
-constexpr DWORD kLargestWrite = 64u << 20;
+// Large files go out a megabyte at a time. Under Wine on the benchmark's machines the kernel copies a
+// huge write into its cache more slowly than many small ones: a 206 MB report took 0.86-0.95 s to
+// save in writes of 64 MiB and 0.38-0.55 s in writes of 1 MiB, measured one after the other; how
+// much it gains varies with the state of the cache.
+constexpr DWORD kLargestWrite = 1u << 20;
 
 struct WriteLimit {
     std::mutex mutex;
