@@ -29,19 +29,9 @@ def help_run(exe):
 
 
 def report_run(name, exe_win):
-    tmp = os.path.join(work, "tmp")
-    subprocess.run(["rm", "-rf", tmp], check=True)
-    os.makedirs(tmp)
-    os.makedirs(os.path.join(work, "out"), exist_ok=True)
-    with open(os.path.join(tmp, "VosselPRT.ini"), "w", newline="") as ini:
-        ini.write(f"[Config]\r\nProductMode=bench\r\n[AdditionalPrtPaths]\r\nMaterial={material_win}\r\n")
-    report = os.path.join(work, "out", f"{name}.zip")
-    if os.path.exists(report):
-        os.remove(report)
-    with open(os.path.join(work, "run.cmd"), "w", newline="") as batch:
-        batch.write(f"@echo off\r\nset TMP={work_win}tmp\\\r\nset TEMP={work_win}tmp\\\r\n"
-                    f"\"{exe_win}\" /flushed /fulldump 0 /file \"{work_win}out\\{name}.zip\"\r\n")
-    timeline = run_timeline.run([wine_run, "cmd", "/c", work_win + "run.cmd"])
+    settings = f"[Config]\r\nProductMode=bench\r\n[AdditionalPrtPaths]\r\nMaterial={material_win}\r\n"
+    batch, report = run_timeline.write_run(work, work_win, exe_win, settings, name)
+    timeline = run_timeline.run([wine_run, "cmd", "/c", batch])
     manifest = run_timeline.manifest_of(report)
     if manifest is None:
         sys.exit(f"compare: the {name} build made no readable report")

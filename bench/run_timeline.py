@@ -11,6 +11,7 @@ what none of these covers is "unaccounted".
 As a module: run(command) -> Timeline, rows(timeline, manifest) -> [(label, seconds)].
 As a program: run_timeline.py REPORT.zip -- COMMAND... runs the command and prints the rows."""
 import json
+import os
 import subprocess
 import sys
 import threading
@@ -98,6 +99,25 @@ def phases(timeline):
              ("saving and moving the report", saving, clean_up),
              ("clean-up and the process ending", clean_up, timeline.wall)]
     return [(label, begin, end) for label, begin, end in marks if begin is not None and end is not None]
+
+
+def write_run(work, work_win, tool_win, settings, name):
+    """Lays out one run of the tool as the client starts it: the settings file (the [Config] and
+    further lines given) in a fresh temporary folder work/tmp, and work/NAME.cmd, which runs the
+    tool there with "/flushed /fulldump 0" and its report at work/NAME.zip (any earlier one removed).
+    Returns the batch file as Windows sees it and the report's path on the host."""
+    tmp = os.path.join(work, "tmp")
+    subprocess.run(["rm", "-rf", tmp], check=True)
+    os.makedirs(tmp)
+    with open(os.path.join(tmp, "VosselPRT.ini"), "w", newline="") as ini:
+        ini.write(settings)
+    report = os.path.join(work, f"{name}.zip")
+    if os.path.exists(report):
+        os.remove(report)
+    with open(os.path.join(work, f"{name}.cmd"), "w", newline="") as batch:
+        batch.write(f"@echo off\r\nset TMP={work_win}tmp\\\r\nset TEMP={work_win}tmp\\\r\n"
+                    f"\"{tool_win}\" /flushed /fulldump 0 /file \"{work_win}{name}.zip\"\r\n")
+    return f"{work_win}{name}.cmd", report
 
 
 def manifest_of(report):
